@@ -11,18 +11,20 @@
 #include <vector>
 
 #include "panel/panel.h"
+#include "reference/reference_draws.h"
 #include "render/draws.h"
 #include "render/faults.h"
-#include "reference/reference_draws.h"
 
 namespace {
 
 const char* const kDrawNames[] = {"k", "phi", "p"};
 
+// clang-format off
 const std::int64_t kInteresting[] = {
     0, 1, -1, 2, 7, 8, 12, 45, 63, 64, 90, -90, 180, -180, 270, 360, 500, 501, 1000, 1001,
     -2687, -2688, -6217, -6218, -1806713, -1806714, 71999, 72000, -72000, 100, 255, 256, 300,
     2147483647, -2147483647 - 1, 0x7FFF, 1000000};
+// clang-format on
 
 std::string fieldText(FuzzedDataProvider& in, int n) {
     switch (in.ConsumeIntegralInRange(0, 5)) {
@@ -100,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.error.rfind("'", 0) == 0) {
         // A conversion error quotes the whole text of a field the panel holds.
         bool quoted = false;
-        for (const std::string& t : first.texts) quoted = quoted || first.error == "'" + t + "' は整数ではありません";
+        for (const std::string& t : first.texts)
+            quoted = quoted || first.error == "'" + t + "' は整数ではありません";
         if (!quoted) std::abort();
     }
     const Outcome plain = run(panel, type, mask, names, true);

@@ -181,24 +181,18 @@ private:
         static const std::vector<std::string> plain = {"0", "1", "100", "-7"};
         switch (field) {
             case 1:
-            case 7:
-                return scale;
+            case 7: return scale;
             case 3:
-            case 8:
-                return pitch;
+            case 8: return pitch;
             case 2:
-            case 6:
-                return count;
+            case 6: return count;
             case 4:
-            case 9:
-                return angle;
+            case 9: return angle;
             case 5:
-            case 10:
-                return ratio;
+            case 10: return ratio;
             case 11:
             case 12:
-            case 13:
-                return radius;
+            case 13: return radius;
             case 14:
             case 15:
             case 16:
@@ -207,12 +201,9 @@ private:
             case 33:
             case 34:
             case 35:
-            case 36:
-                return level;
-            case 37:
-                return width;
-            default:
-                return plain;
+            case 36: return level;
+            case 37: return width;
+            default: return plain;
         }
     }
 

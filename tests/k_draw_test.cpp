@@ -1,3 +1,5 @@
+#include "render/k_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "draw_run.h"
 #include "panel/panel.h"
-#include "render/k_draw.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 
@@ -61,7 +62,7 @@ TEST(KDraw, FirstMalformedFieldInReadOrderIsReported) {
         int reported;
         bool derivedWritten;
     } cases[] = {
-        {{16, 2}, 2, false}, {{8, 6}, 6, false}, {{3, 7}, 7, false},
+        {{16, 2}, 2, false},  {{8, 6}, 6, false},   {{3, 7}, 7, false},
         {{16, 11}, 11, true}, {{16, 13}, 13, true}, {{16}, 16, true},
     };
     for (const auto& c : cases) {
@@ -88,8 +89,8 @@ TEST(KDraw, FaultAtFirstPointLeavesSurfaceAndProgress) {
         int type;
         bool zeroDivide;
     } cases[] = {
-        {1, "0", 0, true}, {1, "0", 1, true}, {7, "0", 0, true}, {3, "0", 0, true},
-        {1, "-5", 0, false}, {7, "-5", 0, false},
+        {1, "0", 0, true}, {1, "0", 1, true},   {7, "0", 0, true},
+        {3, "0", 0, true}, {1, "-5", 0, false}, {7, "-5", 0, false},
     };
     for (const auto& c : cases) {
         KRun run;
@@ -194,8 +195,8 @@ TEST(KDraw, GrayLevelsOutsideByteRangeAreNotClamped) {
     run.panel.setText(13, "300");
     run.panel.setText(15, "-1");
     run.draw();
-    EXPECT_EQ(run.at(266, 256), 0xFF2C2D2Du);               // 300 × 65793 = 0x012D2D2C
-    EXPECT_EQ(run.at(0, 0), Surface::shown(gray(-1)));      // −65793: low bytes FF FE FE
+    EXPECT_EQ(run.at(266, 256), 0xFF2C2D2Du);           // 300 × 65793 = 0x012D2D2C
+    EXPECT_EQ(run.at(0, 0), Surface::shown(gray(-1)));  // −65793: low bytes FF FE FE
     EXPECT_EQ(Surface::shown(gray(-1)), 0xFFFFFEFEu);
 }
 

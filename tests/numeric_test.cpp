@@ -1,10 +1,11 @@
+#include "render/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <random>
 
-#include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/surface.h"
 
@@ -12,8 +13,9 @@ namespace kestrune {
 namespace {
 
 TEST(Round, TiesToEvenAnd64Bit) {
-    const std::pair<Ext, std::int64_t> cases[] = {{62.5L, 62}, {63.5L, 64}, {127.5L, 128}, {2.5L, 2},
-                                                   {-0.5L, 0},  {-1.5L, -2}, {0.49L, 0},    {1e18L, 1000000000000000000}};
+    const std::pair<Ext, std::int64_t> cases[] = {
+        {62.5L, 62}, {63.5L, 64}, {127.5L, 128}, {2.5L, 2},
+        {-0.5L, 0},  {-1.5L, -2}, {0.49L, 0},    {1e18L, 1000000000000000000}};
     for (const auto& [v, r] : cases) EXPECT_EQ(Round(v), r) << static_cast<double>(v);
     EXPECT_EQ(low32(Round(2147483648.0L)), INT32_MIN);
     EXPECT_EQ(Round(-0x1p63L), INT64_MIN);
@@ -26,9 +28,10 @@ TEST(Round, SameAsTheLibrarysNearestIntegerEverywhereInRange) {
     std::mt19937_64 random(7);
     for (int i = 0; i < 100000; ++i) {
         // Halves and quarters around small integers, and values of every magnitude.
-        const Ext v = i % 2 ? static_cast<Ext>(static_cast<std::int64_t>(random() % 8001) - 4000) / 4
-                            : std::ldexp(static_cast<Ext>(random()) / 0x1p64L, static_cast<int>(random() % 126) - 62) *
-                                  (random() % 2 ? 1 : -1);
+        const Ext v =
+            i % 2 ? static_cast<Ext>(static_cast<std::int64_t>(random() % 8001) - 4000) / 4
+                  : std::ldexp(static_cast<Ext>(random()) / 0x1p64L, static_cast<int>(random() % 126) - 62) *
+                        (random() % 2 ? 1 : -1);
         EXPECT_EQ(Round(v), static_cast<std::int64_t>(std::nearbyint(v))) << static_cast<double>(v);
     }
     EXPECT_EQ(Round(0x1p63L - 1), INT64_MAX);

@@ -1,3 +1,5 @@
+#include "render/p_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "panel/panel.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
-#include "render/p_draw.h"
 #include "render/polar_grid.h"
 
 namespace kestrune {
@@ -43,9 +44,9 @@ TEST(PDraw, DerivedValuesAcrossRatios) {
         {"1", "8", "733", "10"},
         {"80", "8", "36", "74"},
         {"100", "8", "0", "90"},
-        {"200", "8", "-110", "-49"},        // above 100: both negative
-        {"150", "-3", "-65", "79"},         // a negative n turns φ back
-        {"80", "0", "36", "90"},            // n = 0: the product is 0
+        {"200", "8", "-110", "-49"},         // above 100: both negative
+        {"150", "-3", "-65", "79"},          // a negative n turns φ back
+        {"80", "0", "36", "90"},             // n = 0: the product is 0
         {"2147483647", "8", "-2687", "-3"},  // the far end of the 32-bit range
     };
     for (const auto& c : cases) {
@@ -129,7 +130,7 @@ TEST(PDraw, ProgressReachesExactly500ThenZero) {
     PRun run;
     run.draw();
     ASSERT_EQ(run.progress.size(), 502u);
-    for (int x = 0; x <= 500; ++x) ASSERT_EQ(run.progress[x], x);
+    for (std::size_t x = 0; x <= 500; ++x) ASSERT_EQ(run.progress[x], static_cast<int>(x));
     EXPECT_EQ(run.progress.back(), 0);
 }
 
@@ -151,10 +152,10 @@ TEST(PDraw, BandRightAndBottomKeepsWhatWasThere) {
         for (int y = 0; y < 512; ++y) {
             if (x > 500 || y > 500) {
                 ASSERT_EQ(fresh.at(x, y), Surface::shown(kWhite)) << x << "," << y;
-                ASSERT_EQ(after.at(x, y), kFigure[static_cast<std::size_t>(y) * 512 + x]) << x << "," << y;
+                ASSERT_EQ(after.at(x, y), kFigure[static_cast<std::size_t>(y * 512 + x)]) << x << "," << y;
             } else {
                 ASSERT_EQ(after.at(x, y), fresh.at(x, y)) << x << "," << y;
-                repainted += after.at(x, y) != kFigure[static_cast<std::size_t>(y) * 512 + x];
+                repainted += after.at(x, y) != kFigure[static_cast<std::size_t>(y * 512 + x)];
             }
         }
     }
@@ -218,13 +219,13 @@ TEST(PDraw, FaultsAndWhatTheyLeave) {
         const char* k;    // Edit3 after the fault
         const char* phi;  // Edit4 after the fault
     } cases[] = {
-        {"0", "10000", 0, Kind::ZeroDivide, "1000", "0"},   // Ln(0) in the derivation
-        {"-5", "10000", 1, Kind::InvalidOp, "1000", "0"},   // Ln of a negative ratio
-        {"100", "10000", 0, Kind::ZeroDivide, "0", "90"},   // 1 / k with k = 0, at (0, 0)
-        {"80", "0", 0, Kind::ZeroDivide, "36", "74"},       // r / a with a = 0
+        {"0", "10000", 0, Kind::ZeroDivide, "1000", "0"},  // Ln(0) in the derivation
+        {"-5", "10000", 1, Kind::InvalidOp, "1000", "0"},  // Ln of a negative ratio
+        {"100", "10000", 0, Kind::ZeroDivide, "0", "90"},  // 1 / k with k = 0, at (0, 0)
+        {"80", "0", 0, Kind::ZeroDivide, "36", "74"},      // r / a with a = 0
         {"80", "0", 1, Kind::ZeroDivide, "36", "74"},
-        {"80", "-10000", 0, Kind::InvalidOp, "36", "74"},   // Ln(r / a) with a < 0
-        {"100", "-10000", 0, Kind::InvalidOp, "0", "90"},   // the logarithm faults before 1 / k
+        {"80", "-10000", 0, Kind::InvalidOp, "36", "74"},  // Ln(r / a) with a < 0
+        {"100", "-10000", 0, Kind::InvalidOp, "0", "90"},  // the logarithm faults before 1 / k
     };
     for (const auto& c : cases) {
         PRun run;
@@ -261,7 +262,7 @@ TEST(PDraw, FullRatioCompletesWithArchimedesAndNegativeScale) {
     negative.spiralType = 1;
     negative.draw();
     EXPECT_TRUE(negative.picture.surface()->is24Bit());
-    EXPECT_EQ(negative.at(240, 250), grayPixel(pShade({8, -10.0, 0}, 1, 10, kPi)));
+    EXPECT_EQ(negative.at(240, 250), grayPixel(pShade({8, -10.0, 0}, 1, 10, static_cast<double>(kPi))));
 }
 
 TEST(PDraw, LaterDrawStartsFromTheLeftSurface) {

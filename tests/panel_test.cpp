@@ -1,10 +1,15 @@
+#include "panel/panel.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
 
 #include "panel/errors.h"
+#include "panel/field_table.h"
 #include "panel/int_text.h"
-#include "panel/panel.h"
 
 namespace kestrune {
 namespace {
@@ -30,6 +35,7 @@ TEST_P(IntReadTest, ValueOrConversionErrorWithWholeText) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Grammar, IntReadTest,
     ::testing::Values(
@@ -45,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"2147483648", {}}, ReadCase{"-2147483649", {}}, ReadCase{"99999999999999999999", {}},
         ReadCase{"1.5", {}}, ReadCase{"1e3", {}}, ReadCase{"\t5", {}}, ReadCase{"\xEF\xBC\x95", {}},
         ReadCase{"\xE3\x80\x80" "5", {}}, ReadCase{"5\n", {}}, ReadCase{"0x-1", {}}));
+// clang-format on
 
 TEST(IntRead, MessageKeepsTextPastANul) {
     const std::string text("0\0x", 3);
@@ -79,6 +86,24 @@ TEST(Panel, A64BitWriteFailsTheNextRead) {
     EXPECT_THROW(readField(panel, 3), EConvertError);
     writeField32(panel, 3, -125);
     EXPECT_EQ(readField(panel, 3), -125);
+}
+
+TEST(FieldNames, EditNumbersAndAliasesNameTheirField) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"Edit1", 1},    {"Edit37", 37},       {"k1", 3},     {"phi2", 9},    {"B1", 31},     {"w", 37},
+        {"bg_blue", 16}, {"colour4_blue", 30}, {"Edit0", {}}, {"Edit03", {}}, {"Edit38", {}}, {"Edit", {}},
+        {"edit3", {}},   {"K1", {}},           {"k1 ", {}},   {"Edit3x", {}}, {"", {}}};
+    for (const auto& [name, field] : cases) EXPECT_EQ(fieldNamed(name), field) << name;
+}
+
+TEST(FieldNames, EveryAliasIsDistinctAndNamesItsOwnField) {
+    std::set<std::string_view> seen;
+    for (const FieldInfo& f : fieldTable()) {
+        EXPECT_TRUE(seen.insert(f.alias).second) << f.alias;
+        EXPECT_EQ(fieldNamed(f.alias), f.number) << f.alias;
+        EXPECT_EQ(defaultText(f.number), f.defaultText);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kFieldCount));
 }
 
 TEST(ErrorBox, AppendsDotAfterCharactersAboveDot) {

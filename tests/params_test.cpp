@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "cli/params.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
-#include "cli/params.h"
 #include "picture/png.h"
 
 namespace kestrune {
@@ -115,7 +115,9 @@ TEST(ParamsText, WhatAParameterFileCannotCarry) {
         {"七十五", {}, {}},
         {"1\n2", "holds a line break", "holds a line break"},
         {"12\r", "holds a line break", "holds a line break"},
+        // clang-format off
         {std::string("1\0" "2", 3), {}, "holds a NUL byte"},
+        // clang-format on
         {"\xFF", {}, "is not UTF-8"},
         {"\xC0\xAF", {}, "is not UTF-8"},      // overlong "/"
         {"\xED\xA0\x80", {}, "is not UTF-8"},  // a surrogate
@@ -129,7 +131,8 @@ TEST(ParamsText, WhatAParameterFileCannotCarry) {
 }
 
 TEST(ParamsPng, TextChunksReadBackInOrder) {
-    const std::vector<TextChunk> texts{{"Edit3", "500"}, {"Edit37", "七十五 "}, {"Software", "x"}, {"type", "1"}};
+    const std::vector<TextChunk> texts{
+        {"Edit3", "500"}, {"Edit37", "七十五 "}, {"Software", "x"}, {"type", "1"}};
     const std::string png = pngOf(texts);
     ASSERT_TRUE(hasPngSignature(png));
     const auto back = readPngTexts(png);
@@ -150,8 +153,8 @@ TEST(ParamsPng, TextsAfterTheImageDataAreRead) {
     // Move the first chunk after IHDR (a tEXt) to just before IEND.
     std::string png = pngOf({{"Edit4", "9"}, {"mask", "2"}});
     const std::size_t at = 8 + 12 + 13;
-    const std::size_t length = 12 + (static_cast<unsigned char>(png[at + 2]) << 8 |
-                                     static_cast<unsigned char>(png[at + 3]));
+    const std::size_t length = 12 + static_cast<std::size_t>(static_cast<unsigned char>(png[at + 2]) << 8 |
+                                                             static_cast<unsigned char>(png[at + 3]));
     ASSERT_EQ(png.substr(at + 4, 4), "tEXt");
     const std::string chunk = png.substr(at, length);
     png.erase(at, length);
@@ -165,7 +168,8 @@ TEST(ParamsPng, BadPngsAreRefusedNamingTheFile) {
     const std::string good = pngOf({{"Edit1", "5"}});
     const std::pair<std::string, std::string> cases[] = {
         {pngOf({{"Title", "no parameters"}}), "a.png: the PNG carries no parameters"},
-        {pngOf({{"Edit40", "1"}}), "a.png: text chunk 'Edit40': no field Edit40 (fields are Edit1 to Edit37)"},
+        {pngOf({{"Edit40", "1"}}),
+         "a.png: text chunk 'Edit40': no field Edit40 (fields are Edit1 to Edit37)"},
         {pngOf({{"type", "7"}}), "a.png: text chunk 'type': type takes 0 to 1, not '7'"},
         {good.substr(0, 60), "a.png: not a readable PNG: file ends inside the PNG"},
     };

@@ -1,3 +1,5 @@
+#include "render/phi_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "render/bulk_pass.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
-#include "render/phi_draw.h"
 #include "render/polar_grid.h"
 
 namespace kestrune {
@@ -114,7 +115,7 @@ TEST(PhiDraw, InitialPanel) {
     EXPECT_EQ(run.at(276, 256), Surface::shown(gray(255)));
 
     ASSERT_EQ(run.progress.size(), 514u);
-    for (int x = 0; x <= 512; ++x) ASSERT_EQ(run.progress[x], x);
+    for (std::size_t x = 0; x <= 512; ++x) ASSERT_EQ(run.progress[x], static_cast<int>(x));
     EXPECT_EQ(run.progress.back(), 0);
 }
 
@@ -131,15 +132,13 @@ TEST(PhiDraw, DerivationTableForBothGratings) {
         {45, 8, 0.125, 0, "125", "46", "8", 8},
         {-45, 8, -0.125, 0, "-125", "219", "8", 8},
         {80, 8, NAN, 0.0220405, "22", "87", "8", 8},
-        {90, 8, 1, 0, "1000", "0", "0", 0},   // k field not written
-        {-90, 5, 1, 0, "1000", "0", "0", 0},  // as 90
-        {270, 8, NAN, 0, "0", "100", "8", 8}, // through the tangent
-        {0, 0, 0.1, 0, "100", "53", "0", 12}, // the field keeps 0, the loop uses 12
-        {45, 0, 1, 0, "1000", "0", "0", 0},   // n = 0: no derivation, no write
+        {90, 8, 1, 0, "1000", "0", "0", 0},    // k field not written
+        {-90, 5, 1, 0, "1000", "0", "0", 0},   // as 90
+        {270, 8, NAN, 0, "0", "100", "8", 8},  // through the tangent
+        {0, 0, 0.1, 0, "100", "53", "0", 12},  // the field keeps 0, the loop uses 12
+        {45, 0, 1, 0, "1000", "0", "0", 0},    // n = 0: no derivation, no write
     };
-    const struct {
-        int n, k, phi, p;
-    } fields[] = {{2, 3, 4, 5}, {6, 8, 9, 10}};
+    const struct { int n, k, phi, p; } fields[] = {{2, 3, 4, 5}, {6, 8, 9, 10}};
     for (int g = 0; g < 2; ++g) {
         const auto& f = fields[g];
         for (const auto& c : cases) {
@@ -168,8 +167,8 @@ TEST(PhiDraw, BackgroundColourWrapsIn32Bits) {
         const char *red, *green, *blue;
         Colour colour;
     } cases[] = {
-        {"300", "0", "0", 300},   // red byte 44, green byte 1
-        {"0", "256", "-1", 0},    // 256 × 256 − 65536
+        {"300", "0", "0", 300},  // red byte 44, green byte 1
+        {"0", "256", "-1", 0},   // 256 × 256 − 65536
         {"1", "2", "3", 0x030201},
     };
     for (const auto& c : cases) {
@@ -190,7 +189,7 @@ TEST(PhiDraw, FirstMalformedFieldInReadOrder) {
         int reported;
         char surface;  // '-' none, 'w' white, 'f' filled (and the ±90 rule applied)
     } cases[] = {
-        {{17, 2}, 17, '-'}, {{18}, 18, '-'}, {{25, 2}, 2, 'w'}, {{25}, 25, 'w'},
+        {{17, 2}, 17, '-'}, {{18}, 18, '-'},  {{25, 2}, 2, 'w'}, {{25}, 25, 'w'},
         {{37, 3}, 37, 'w'}, {{3, 8}, 3, 'f'}, {{8}, 8, 'f'},
     };
     for (const auto& c : cases) {
@@ -281,7 +280,8 @@ TEST(PhiDraw, ColourClassificationThresholds) {
     ASSERT_EQ(p.r, 10);
     ASSERT_EQ(p.theta, 0);
     for (const auto& c : cases) {
-        EXPECT_EQ(classifiedColour(sineAt(c.s1), sineAt(c.s2), p.r, p.theta), c.colour) << c.s1 << " " << c.s2;
+        EXPECT_EQ(classifiedColour(sineAt(c.s1), sineAt(c.s2), p.r, p.theta), c.colour)
+            << c.s1 << " " << c.s2;
     }
     EXPECT_EQ(gratingLevel(sineAt(l63), p.r, p.theta, 1000), 63);
     EXPECT_EQ(gratingLevel(sineAt(l64), p.r, p.theta, 1000), 64);
@@ -307,11 +307,11 @@ TEST(PhiDraw, SawtoothPhase) {
         double theta;
         int sigma;
     } cases[] = {
-        {8, 0, 0},             // A 36000, P 4500
-        {8, downRight, 0},     // 31500 = 7 × 4500
-        {7, downRight, 125},   // P 5143: 642 × 1001 / 5143 = 124.95
-        {-7, downRight, -125}, // P −5143: same remainder, negative σ
-        {700, downRight, 648}, // P 51: 33 × 1001 / 51 = 647.7
+        {8, 0, 0},               // A 36000, P 4500
+        {8, downRight, 0},       // 31500 = 7 × 4500
+        {7, downRight, 125},     // P 5143: 642 × 1001 / 5143 = 124.95
+        {-7, downRight, -125},   // P −5143: same remainder, negative σ
+        {700, downRight, 648},   // P 51: 33 × 1001 / 51 = 647.7
         {8, at(0, 0).theta, 0},  // 5π/4: A 58500 = 13 × 4500
         {7, at(0, 0).theta, 375},
     };
@@ -324,10 +324,9 @@ TEST(PhiDraw, SawtoothPhase) {
 TEST(PhiDraw, SawtoothLuminanceTable) {
     const SawtoothRegions initial{{100, 155, 20}, {200, 120, 255}, 75};
     const std::vector<std::pair<int, int>> lower = {
-        {0, 20},    {10, 37},   {25, 60},   {50, 89},   {75, 100},  {200, 100}, {425, 100},
-        {450, 107}, {475, 127}, {490, 144}, {500, 155}, {501, 255}, {511, 244}, {526, 227},
-        {551, 207}, {575, 200}, {750, 200}, {926, 200}, {951, 189}, {976, 160}, {991, 137},
-        {1001, 120},
+        {0, 20},    {10, 37},   {25, 60},   {50, 89},   {75, 100},  {200, 100},  {425, 100}, {450, 107},
+        {475, 127}, {490, 144}, {500, 155}, {501, 255}, {511, 244}, {526, 227},  {551, 207}, {575, 200},
+        {750, 200}, {926, 200}, {951, 189}, {976, 160}, {991, 137}, {1001, 120},
     };
     for (const auto& [sigma, v] : lower) {
         EXPECT_EQ(sawtoothLuminance(initial, sigma, 500), v) << "σ " << sigma;
@@ -351,8 +350,8 @@ TEST(PhiDraw, SawtoothOverlappingZonesAndOddLevels) {
     EXPECT_EQ(sawtoothLuminance(wide, sigma, 0), left);
     EXPECT_EQ(sawtoothLuminance(wide, 500, 0), 155);
     EXPECT_EQ(sawtoothLuminance(wide, 0, 0), 20);
-    EXPECT_EQ(sawtoothLuminance(wide, 751, 0), 200 + static_cast<int>(std::lround(
-                                                         (1 - std::sin(250 * M_PI / 600)) * 55)));
+    EXPECT_EQ(sawtoothLuminance(wide, 751, 0),
+              200 + static_cast<int>(std::lround((1 - std::sin(250 * M_PI / 600)) * 55)));
     // A negative width leaves no border zones for positive σ.
     const SawtoothRegions none{{100, 155, 20}, {200, 120, 255}, -1};
     EXPECT_EQ(sawtoothLuminance(none, 0, 0), 100);
@@ -374,6 +373,7 @@ TEST(PhiDraw, PointFaultsByRule) {
         std::function<void(PhiParams&)> change;
         Fault fault;
     } cases[] = {
+        // clang-format off
         {"a1 0", Classify, [](PhiParams& p) { p.g1.a = 0; }, Fault::ZeroDivide},
         {"a2 0", Classify, [](PhiParams& p) { p.g2.a = 0; }, Fault::ZeroDivide},
         {"a1 < 0", Classify, [](PhiParams& p) { p.g1.a = -10; }, Fault::InvalidOp},
@@ -388,6 +388,7 @@ TEST(PhiDraw, PointFaultsByRule) {
         {"a2 0", Sawtooth, [](PhiParams& p) { p.g2.a = 0; }, Fault::ZeroDivide},
         {"a2 < 0", Sawtooth, [](PhiParams& p) { p.g2.a = -10; }, Fault::InvalidOp},
         {"k2 0", Sawtooth, [](PhiParams& p) { p.g2.k = 0; }, Fault::ZeroDivide},
+        // clang-format on
         {"n1 72000", Sawtooth, [](PhiParams& p) { p.g1.n = 72000; }, Fault::DivByZero},
         {"w 0, σ 0", Sawtooth, [](PhiParams& p) { p.regions.width = 0; }, Fault::InvalidOp},
         {"w 0, σ 375", Sawtooth, [](PhiParams& p) { p.regions.width = 0, p.g1.n = 7; }, Fault::None},
@@ -413,13 +414,16 @@ TEST(PhiDraw, MaskAdmitsByRoundedDistance) {
         std::int64_t squares;
         bool admitted;
     } cases[] = {
+        // clang-format off
         {1, 0, true},           {1, 52670, true},        {1, 52671, false},  // R 229 | 230
         {0, 0, false},          {0, 53130, false},       {0, 53131, true},   // R 230 | 231
         {2, sq(160) + 160, false}, {2, sq(160) + 161, true},                    // R 160 | 161
         {2, sq(239) + 239, true},  {2, sq(239) + 240, false},                   // R 239 | 240
+        // clang-format on
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(phiMaskAdmits(mask, c.regionMask, c.squares), c.admitted) << c.regionMask << " " << c.squares;
+        EXPECT_EQ(phiMaskAdmits(mask, c.regionMask, c.squares), c.admitted)
+            << c.regionMask << " " << c.squares;
     }
     EXPECT_TRUE(phiMaskAdmits({-1, 1, 0}, 2, 0));  // only R = 0
     EXPECT_FALSE(phiMaskAdmits({-1, 1, 0}, 2, 1));
@@ -491,7 +495,8 @@ TEST(PhiDraw, ColourClassificationGivesOnlyItsColours) {
     for (int x = 0; x < 512; ++x)
         for (int y = 0; y < 512; ++y)
             if (x != 256 || y != 256) seen.insert(run.at(x, y));
-    const std::set<std::uint32_t> three = {Surface::shown(kGreen), Surface::shown(kBlue), Surface::shown(kYellow)};
+    const std::set<std::uint32_t> three = {Surface::shown(kGreen), Surface::shown(kBlue),
+                                           Surface::shown(kYellow)};
     EXPECT_EQ(seen, three);
     EXPECT_EQ(run.at(256, 256), Surface::shown(0));
 }

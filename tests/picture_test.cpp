@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
-
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
@@ -34,9 +33,9 @@ TEST(Bmp, HeaderFields) {
     ASSERT_EQ(b.size(), 786486u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    const std::pair<std::size_t, std::uint32_t> fields[] = {
-        {2, 786486}, {6, 0}, {10, 54}, {14, 40}, {18, 512}, {22, 512}, {30, 0},
-        {34, 786432}, {38, 0}, {42, 0}, {46, 0}, {50, 0}};
+    const std::pair<std::size_t, std::uint32_t> fields[] = {{2, 786486}, {6, 0},    {10, 54}, {14, 40},
+                                                            {18, 512},   {22, 512}, {30, 0},  {34, 786432},
+                                                            {38, 0},     {42, 0},   {46, 0},  {50, 0}};
     for (const auto& [at, v] : fields) EXPECT_EQ(le32(b, at), v) << "offset " << at;
     EXPECT_EQ(b[26] | (b[27] << 8), 1);
     EXPECT_EQ(b[28] | (b[29] << 8), 24);
@@ -59,7 +58,9 @@ Surface patterned() {
     Surface surface;
     for (int y = 0; y < Surface::kSize; ++y) {
         for (int x = 0; x < Surface::kSize; ++x) {
-            surface.write(x, y, static_cast<Colour>((static_cast<std::uint32_t>(x) * 2654435761u) ^ (y * 40503u)));
+            surface.write(x, y,
+                          static_cast<Colour>((static_cast<std::uint32_t>(x) * 2654435761u) ^
+                                              (static_cast<std::uint32_t>(y) * 40503u)));
         }
     }
     return surface;

@@ -1,5 +1,8 @@
 // The headless renderer as other tools run it.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,10 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <png.h>
 
 #include "panel/panel.h"
 #include "picture/bmp.h"
@@ -58,7 +57,9 @@ protected:
         const auto bytes = read(p);
         return {bytes.begin(), bytes.end()};
     }
-    void write(const fs::path& p, const std::string& content) { std::ofstream(p, std::ios::binary) << content; }
+    void write(const fs::path& p, const std::string& content) {
+        std::ofstream(p, std::ios::binary) << content;
+    }
     fs::path dir_;
 };
 
@@ -140,7 +141,8 @@ TEST_F(RenderCli, PhiDrawEqualsTheEnginesPicture) {
         kestrune::phiDraw(drawing);
         EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface())) << c.args;
         std::string printed;
-        for (int n = 1; n <= kestrune::kFieldCount; ++n) printed += "Edit" + std::to_string(n) + "=" + panel.text(n) + "\n";
+        for (int n = 1; n <= kestrune::kFieldCount; ++n)
+            printed += "Edit" + std::to_string(n) + "=" + panel.text(n) + "\n";
         EXPECT_EQ(r.out.substr(0, printed.size()), printed) << c.args;  // the fields come first
     }
 }
@@ -151,7 +153,7 @@ TEST_F(RenderCli, PhiDrawFaultStopsWithItsMessage) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "不正な浮動小数点数演算命令.\n");
     EXPECT_NE(r.out.find("Edit3=1000\n"), std::string::npos);  // not written
-    EXPECT_EQ(read(out).size(), 786486u);                         // the background was filled
+    EXPECT_EQ(read(out).size(), 786486u);                      // the background was filled
 }
 
 TEST_F(RenderCli, UsageErrors) {
@@ -174,9 +176,10 @@ TEST_F(RenderCli, EmptyAndBlankTextsAreTextsNotErrors) {
 }
 
 TEST_F(RenderCli, PrintedPanelReproducesTheFigure) {
-    const fs::path a = dir_ / "a.bmp", b = dir_ / "b.bmp", plain = dir_ / "plain.bmp", params = dir_ / "a.txt";
-    const Result first = run("--set Edit3=-700 --set Edit8=250 --set 'Edit13= 200' --type 1 --out " +
-                             a.string() + " --panel");
+    const fs::path a = dir_ / "a.bmp", b = dir_ / "b.bmp", plain = dir_ / "plain.bmp",
+                   params = dir_ / "a.txt";
+    const Result first =
+        run("--set Edit3=-700 --set Edit8=250 --set 'Edit13= 200' --type 1 --out " + a.string() + " --panel");
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_NE(first.out.find("Edit13= 200\n"), std::string::npos);
     EXPECT_EQ(first.out.substr(first.out.size() - 14), "type=1\nmask=1\n");
@@ -213,17 +216,17 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     EXPECT_TRUE(std::equal(bgr.begin(), bgr.end(), bmpBytes.begin() + 54, bmpBytes.end()));
 
     const std::string bytes(pngBytes.begin(), pngBytes.end());
-    const std::pair<std::string, std::string> chunks[] = {
-        {"Edit3", "300"}, {"Edit4", "23"}, {"type", "0"}, {"mask", "1"}, {"draws", "k k"},
-        {"Software", "kestrune-render "}};
+    const std::pair<std::string, std::string> chunks[] = {{"Edit3", "300"}, {"Edit4", "23"},
+                                                          {"type", "0"},    {"mask", "1"},
+                                                          {"draws", "k k"}, {"Software", "kestrune-render "}};
     for (const auto& [key, value] : chunks) {
         EXPECT_NE(bytes.find("tEXt" + key + '\0' + value), std::string::npos) << key;
     }
 }
 
 TEST_F(RenderCli, OutputFormatFollowsTheName) {
-    const std::pair<const char*, bool> cases[] = {
-        {"f.png", true}, {"F.PNG", true}, {"f.bmp", false}, {"f", false}, {"f.png.bmp", false}, {"png", false}};
+    const std::pair<const char*, bool> cases[] = {{"f.png", true}, {"F.PNG", true},      {"f.bmp", false},
+                                                  {"f", false},    {"f.png.bmp", false}, {"png", false}};
     for (const auto& [name, png] : cases) {
         ASSERT_EQ(run("--out " + (dir_ / name).string()).status, 0) << name;
         const auto bytes = read(dir_ / name);
@@ -253,7 +256,8 @@ TEST_F(RenderCli, BadParameterFilesAreUsageErrors) {
     write(bad, "# ok\nEdit1=5\nEdit38=1\n");
     const std::pair<std::string, std::string> cases[] = {
         {bad.string(), bad.string() + ":3: no field Edit38 (fields are Edit1 to Edit37)"},
-        {(dir_ / "none.txt").string(), (dir_ / "none.txt").string() + ": cannot be read: No such file or directory"},
+        {(dir_ / "none.txt").string(),
+         (dir_ / "none.txt").string() + ": cannot be read: No such file or directory"},
         {dir_.string(), dir_.string() + ": cannot be read: Is a directory"},
     };
     for (const auto& [file, message] : cases) {

@@ -16,12 +16,9 @@ struct StandIn {
 // Greek letter in DejaVu Serif, whose upright phi resembles Symbol's.
 StandIn standIn(Face face) {
     switch (face) {
-        case Face::Impact:
-            return {"DejaVu Sans", QFont::Condensed, true};
-        case Face::Symbol:
-            return {"DejaVu Serif", QFont::Unstretched, false};
-        case Face::PGothic:
-            return {"IPAPGothic", QFont::Unstretched, false};
+        case Face::Impact: return {"DejaVu Sans", QFont::Condensed, true};
+        case Face::Symbol: return {"DejaVu Serif", QFont::Unstretched, false};
+        case Face::PGothic: return {"IPAPGothic", QFont::Unstretched, false};
     }
     return {"DejaVu Sans", QFont::Unstretched, false};
 }

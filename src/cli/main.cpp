@@ -75,7 +75,8 @@ bool isPngName(const std::string& name) {
     return suffix == ".png";
 }
 
-void checkCarriable(const kestrune::PanelTexts& panel, kestrune::Carrier carrier, const std::string& consequence) {
+void checkCarriable(const kestrune::PanelTexts& panel, kestrune::Carrier carrier,
+                    const std::string& consequence) {
     for (int n = 1; n <= kestrune::kFieldCount; ++n) {
         if (const auto why = kestrune::uncarriable(panel.text(n), carrier)) {
             throw UsageError{"Edit" + std::to_string(n) + "'s text " + *why + ": " + consequence};

@@ -1,8 +1,8 @@
 #include "cli/params.h"
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrune {
 
@@ -44,12 +44,8 @@ void apply(Params& params, std::string_view key, std::string_view value) {
             }
             params.texts[k.field] = std::string(value);
             return;
-        case Key::Type:
-            params.spiralType = selection(key, value, 1);
-            return;
-        case Key::Mask:
-            params.regionMask = selection(key, value, 2);
-            return;
+        case Key::Type: params.spiralType = selection(key, value, 1); return;
+        case Key::Mask: params.regionMask = selection(key, value, 2); return;
         case Key::Unknown:
             throw std::invalid_argument("unknown key '" + std::string(key) +
                                         "' (keys are Edit1 to Edit37, type and mask)");

@@ -29,8 +29,6 @@ void writeField32(PanelTexts& panel, int n, std::int32_t value) {
     panel.setText(n, intWrite(static_cast<std::int64_t>(value)));
 }
 
-void writeField64(PanelTexts& panel, int n, std::int64_t value) {
-    panel.setText(n, intWrite(value));
-}
+void writeField64(PanelTexts& panel, int n, std::int64_t value) { panel.setText(n, intWrite(value)); }
 
 }  // namespace kestrune

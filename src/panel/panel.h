@@ -15,7 +15,7 @@ namespace kestrune {
 class PanelTexts {
 public:
     virtual ~PanelTexts() = default;
-    virtual std::string text(int n) const = 0;                // n: 1 ... 37
+    virtual std::string text(int n) const = 0;  // n: 1 ... 37
     virtual void setText(int n, const std::string& text) = 0;
 };
 

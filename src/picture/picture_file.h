@@ -12,8 +12,7 @@ namespace kestrune {
 
 class EFCreateError : public Exception {
 public:
-    explicit EFCreateError(const std::string& path)
-        : Exception("ファイル " + path + " を作成できません") {}
+    explicit EFCreateError(const std::string& path) : Exception("ファイル " + path + " を作成できません") {}
 };
 
 class EWriteError : public Exception {

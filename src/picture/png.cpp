@@ -1,8 +1,9 @@
 #include "picture/png.h"
 
+#include <png.h>
+
 #include <csetjmp>
 #include <cstring>
-#include <png.h>
 
 #include "picture/picture_file.h"
 
@@ -25,8 +26,8 @@ void recordError(png_structp png, png_const_charp message) {
 void ignoreWarning(png_structp, png_const_charp) {}
 
 bool isAscii(std::string_view s) {
-    for (const unsigned char c : s) {
-        if (c >= 0x80) return false;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
 }
@@ -141,7 +142,8 @@ std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<Te
         }
     }
     std::vector<png_byte> row(Surface::kSize * 3);
-    const bool ok = encodeInto(png, info, surface, chunks.data(), static_cast<int>(chunks.size()), row.data());
+    const bool ok =
+        encodeInto(png, info, surface, chunks.data(), static_cast<int>(chunks.size()), row.data());
     png_destroy_write_struct(&png, &info);
     // Encoding into memory fails only on a malformed text chunk: the PNG
     // could not be written.
@@ -180,8 +182,9 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
                 const png_text& t = texts[i];
                 const bool utf8 =
                     t.compression == PNG_ITXT_COMPRESSION_NONE || t.compression == PNG_ITXT_COMPRESSION_zTXt;
-                out.push_back({latin1ToUtf8(t.key, std::strlen(t.key)),
-                               utf8 ? std::string(t.text, t.itxt_length) : latin1ToUtf8(t.text, t.text_length)});
+                out.push_back(
+                    {latin1ToUtf8(t.key, std::strlen(t.key)),
+                     utf8 ? std::string(t.text, t.itxt_length) : latin1ToUtf8(t.text, t.text_length)});
             }
         }
     }

@@ -14,8 +14,6 @@ std::int32_t pitchAngle(std::int32_t n, double k) {
     return low32(Round(Div(ArcTan(Div(1, product)) * 180, kPi)));
 }
 
-std::int32_t ratioPerTurn(double k) {
-    return low32(Round(Mul(Exp((-2 * static_cast<Ext>(k)) * kPi), 100)));
-}
+std::int32_t ratioPerTurn(double k) { return low32(Round(Mul(Exp((-2 * static_cast<Ext>(k)) * kPi), 100))); }
 
 }  // namespace kestrune

@@ -29,8 +29,8 @@ struct KParameters {
 KParameters kPrepare(PanelTexts& panel);
 
 // The gray level of one point off the centre (r > 0).
-std::int32_t kShade(const KGrating& g1, const KGrating& g2, const KLevels& levels, int spiralType,
-                    double r, double theta);
+std::int32_t kShade(const KGrating& g1, const KGrating& g2, const KLevels& levels, int spiralType, double r,
+                    double theta);
 
 // Runs the whole draw; leaves with the first error, as far as it got.
 void kDraw(Drawing& drawing);

@@ -215,14 +215,10 @@ Colour phiShade(const PhiParams& params, int spiralType, double r, double theta)
 bool phiMaskAdmits(const PhiMask& mask, int regionMask, std::int64_t squares) {
     const std::int32_t R = roundedDistance(squares);
     switch (regionMask) {
-        case 0:
-            return R > mask.radius;
-        case 1:
-            return R < mask.radius;
-        case 2:
-            return mask.annulusInner < R && R < mask.annulusOuter;
-        default:
-            return false;
+        case 0: return R > mask.radius;
+        case 1: return R < mask.radius;
+        case 2: return mask.annulusInner < R && R < mask.annulusOuter;
+        default: return false;
     }
 }
 

@@ -28,8 +28,8 @@ struct PhiRegion {
 };
 
 struct SawtoothRegions {
-    PhiRegion region1;  // Edit31, Edit33, Edit35
-    PhiRegion region2;  // Edit32, Edit34, Edit36
+    PhiRegion region1;   // Edit31, Edit33, Edit35
+    PhiRegion region2;   // Edit32, Edit34, Edit36
     std::int32_t width;  // w, Edit37: border width in phase steps of a half period
 };
 

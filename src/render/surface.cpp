@@ -4,8 +4,7 @@
 
 namespace kestrune {
 
-Surface::Surface()
-    : pixels_(static_cast<std::size_t>(kSize) * kSize, shown(kWhite)) {}
+Surface::Surface() : pixels_(static_cast<std::size_t>(kSize) * kSize, shown(kWhite)) {}
 
 void Surface::fill(Colour colour) {
     brush_ = colour;

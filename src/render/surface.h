@@ -15,9 +15,7 @@ using Colour = std::int32_t;
 inline constexpr Colour kWhite = 0x00FFFFFF;
 
 // g × 0x010101 in 32-bit wrap-around arithmetic.
-inline Colour gray(std::int32_t g) {
-    return static_cast<Colour>(static_cast<std::uint32_t>(g) * 65793u);
-}
+inline Colour gray(std::int32_t g) { return static_cast<Colour>(static_cast<std::uint32_t>(g) * 65793u); }
 
 class Surface {
 public:

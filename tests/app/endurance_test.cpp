@@ -51,7 +51,8 @@ class EnduranceTest : public QObject {
             {2, "8x", k, "'8x' は整数ではありません."},
             {2, "8", phi, nullptr},  // colour classification from the k draw's φ
             {25, "2.5", phi, "'2.5' は整数ではありません."},
-            {25, "255", [i](TForm1* f) { choose(f->RadioGroup2, i % 3 == 1 ? 2 : (i % 3 == 2 ? 0 : 2)); }, nullptr},
+            {25, "255", [i](TForm1* f) { choose(f->RadioGroup2, i % 3 == 1 ? 2 : (i % 3 == 2 ? 0 : 2)); },
+             nullptr},
             {4, "0", phi, nullptr},  // sector sawtooth
             {37, "0", phi, "不正な浮動小数点数演算命令."},
             {37, "75", [i](TForm1* f) { choose(f->RadioGroup1, (i + 1) % 2); }, nullptr},

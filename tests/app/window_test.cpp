@@ -143,7 +143,8 @@ private slots:
 
     void actionsAndTheDrawTheyRun_data() {
         QTest::addColumn<int>("action");
-        for (int i = 0; i < static_cast<int>(actions().size()); ++i) QTest::newRow(actions()[i].name) << i;
+        for (int i = 0; i < static_cast<int>(actions().size()); ++i)
+            QTest::newRow(actions()[static_cast<std::size_t>(i)].name) << i;
     }
     void actionsAndTheDrawTheyRun() {
         QFETCH(int, action);
