@@ -2,7 +2,8 @@
 // spiral types, all masks, several draws in a row on one picture. Each draw
 // must end complete or with one of the program's errors, and the engine must
 // leave exactly what the plain point-by-point draws leave: the same pixels,
-// texts, error and progress, so it stopped where they stop.
+// texts, error (with its field and grid point) and progress, so it stopped
+// where they stop.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -66,11 +67,11 @@ Outcome run(const kestrune::MemoryPanel& start, int type, int mask, const std::v
         try {
             draw(drawing);
         } catch (const kestrune::EConvertError& e) {
-            out.error = e.message();
+            out.error = e.message() + kestrune::reference::whereOf(e);
         } catch (const kestrune::EMathError& e) {
-            out.error = e.message();
+            out.error = e.message() + kestrune::reference::whereOf(e);
         } catch (const kestrune::EIntError& e) {
-            out.error = e.message();
+            out.error = e.message() + kestrune::reference::whereOf(e);
         }  // anything else escapes and is reported by the fuzzer
         if (!out.error.empty()) break;
         // A completed draw ends with the progress back at 0 and the picture converted.
@@ -100,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome first = run(panel, type, mask, names, false);
     if (first.error.rfind("'", 0) == 0) {
-        // A conversion error quotes the whole text of a field the panel holds.
+        // A conversion error quotes the whole text of the field it names.
         bool quoted = false;
-        for (const std::string& t : first.texts)
-            quoted = quoted || first.error == "'" + t + "' は整数ではありません";
+        for (int n = 1; n <= kestrune::kFieldCount; ++n) {
+            const std::string& t = first.texts[static_cast<std::size_t>(n - 1)];
+            quoted = quoted || first.error == "'" + t + "' は整数ではありません in Edit" + std::to_string(n);
+        }
         if (!quoted) std::abort();
     }
     const Outcome plain = run(panel, type, mask, names, true);

@@ -74,7 +74,12 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
         if (x == 4 && y == 0) throw EInvalidOp();
         return x * 10 + y;
     });
-    EXPECT_THROW(pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }), EZeroDivide);
+    try {
+        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; });
+        FAIL();
+    } catch (const EZeroDivide& e) {
+        EXPECT_EQ(e.point(), (GridIndex{2, 3}));
+    }
     for (int x = 0; x < 6; ++x) {
         for (int y = 0; y < 6; ++y) {
             const bool written = (x < 2 || (x == 2 && y < 3)) && (x + y) % 2 == 0;

@@ -1,7 +1,8 @@
 // The fast draws against the plain point-by-point ones (tests/reference):
 // sequences of draws on one panel and one picture, over random and
 // adversarial panels, must leave the same texts, pixels, 24-bit state, error
-// (kind and message) and progress positions after every draw.
+// (kind, message, field and grid point) and progress positions after every
+// draw.
 //
 // KESTRUNE_PROPERTY_CASES sets the number of random sequences (for long runs),
 // KESTRUNE_PROPERTY_SEED the first seed.
@@ -62,12 +63,13 @@ struct Session {
     MemoryPanel panel;
     Picture picture;
     std::vector<int> progress;
+    std::string where;  // the last error's field and point
 
     Session() {
         picture.onProgress([this](int p) { progress.push_back(p); });
     }
 
-    // The error's kind and message, or "" when the draw completed.
+    // The error's kind, message and where it arose, or "" when the draw completed.
     std::string run(const Step& step, bool fast) {
         for (const auto& [n, text] : step.edits) panel.setText(n, text);
         progress.clear();
@@ -75,7 +77,8 @@ struct Session {
         try {
             (fast ? kDraws[step.draw].fast : kDraws[step.draw].reference)(drawing);
         } catch (const Exception& e) {
-            return std::string(typeid(e).name()) + ": " + e.message();
+            where = reference::whereOf(e);
+            return std::string(typeid(e).name()) + ": " + e.message() + where;
         }
         return "";
     }
@@ -288,6 +291,25 @@ TEST(DrawProperty, AdversarialPanels) {
     for (const auto& steps : cases) {
         const std::string failure = compare(steps);
         EXPECT_TRUE(failure.empty()) << failure;
+    }
+}
+
+// Both engines name the field a draw could not read and the grid point whose
+// fault stopped it; a fault in deriving the parameters has no point.
+TEST(DrawProperty, ErrorsSayWhereTheDrawStopped) {
+    const std::pair<Step, std::string> cases[] = {
+        {step("k", 0, {{16, "bad"}}), " in Edit16"},
+        {step("k", 1, {{1, "0"}}), " at (0, 0)"},
+        {step("p", 0, {{5, "0"}}), ""},
+        {step("phi", 0, {{37, "0"}}), " at (0, 0)"},
+        {step("phi", 0, {{37, "0"}, {2, "7"}}, 2), " at (0, 256)"},  // met in the pass, not before it
+    };
+    for (const auto& [s, where] : cases) {
+        for (const bool fast : {true, false}) {
+            Session session;
+            EXPECT_NE(session.run(s, fast), "") << where;
+            EXPECT_EQ(session.where, where) << (fast ? "fast" : "point by point");
+        }
     }
 }
 

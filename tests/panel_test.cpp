@@ -88,6 +88,19 @@ TEST(Panel, A64BitWriteFailsTheNextRead) {
     EXPECT_EQ(readField(panel, 3), -125);
 }
 
+TEST(Panel, AFailedReadNamesItsField) {
+    MemoryPanel panel;
+    panel.setText(13, " 1x");
+    try {
+        readField(panel, 13);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.message(), "' 1x' は整数ではありません");
+        EXPECT_EQ(e.field(), 13);
+        EXPECT_FALSE(e.point());
+    }
+}
+
 TEST(FieldNames, EditNumbersAndAliasesNameTheirField) {
     const std::pair<const char*, std::optional<int>> cases[] = {
         {"Edit1", 1},    {"Edit37", 37},       {"k1", 3},     {"phi2", 9},    {"B1", 31},     {"w", 37},

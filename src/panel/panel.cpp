@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "panel/errors.h"
 #include "panel/int_text.h"
 
 namespace kestrune {
@@ -23,7 +24,14 @@ std::string MemoryPanel::text(int n) const { return texts_[slot(n)]; }
 
 void MemoryPanel::setText(int n, const std::string& text) { texts_[slot(n)] = text; }
 
-std::int32_t readField(const PanelTexts& panel, int n) { return intRead(panel.text(n)); }
+std::int32_t readField(const PanelTexts& panel, int n) {
+    try {
+        return intRead(panel.text(n));
+    } catch (EConvertError& e) {
+        e.setField(n);
+        throw;
+    }
+}
 
 void writeField32(PanelTexts& panel, int n, std::int32_t value) {
     panel.setText(n, intWrite(static_cast<std::int64_t>(value)));

@@ -30,7 +30,7 @@ private:
 };
 
 // The integer read of field n: its whole text as a 32-bit integer, or
-// EConvertError naming the text.
+// EConvertError naming the text and carrying n as its field().
 std::int32_t readField(const PanelTexts& panel, int n);
 
 // The integer write in its two forms.

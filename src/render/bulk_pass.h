@@ -104,7 +104,8 @@ public:
     // What the point-by-point pass leaves: column by column in walk order, the
     // points for which admit(x, y) holds are written and then the progress
     // position is set to x; after the last column it is set to 0. At the first
-    // fault the fault is raised instead, the rows before it written.
+    // fault the fault is raised instead, the rows before it written, carrying
+    // its point (x, row).
     template <class Admit>
     void commit(Surface& surface, Picture& picture, Admit&& admit) const {
         for (int x = 0; x < side_; ++x) {
@@ -113,7 +114,7 @@ public:
             for (int y = 0; y < end.row; ++y) {
                 if (admit(x, y)) surface.write(x, y, column[y]);
             }
-            if (end.fault != Fault::None) raise(end.fault);
+            if (end.fault != Fault::None) raise(end.fault, {x, end.row});
             picture.setProgress(x);
         }
         picture.setProgress(0);

@@ -41,4 +41,22 @@ enum class Fault : unsigned char { None, InvalidOp, ZeroDivide, Overflow, DivByZ
 
 [[noreturn]] void raise(Fault fault);
 
+// The fault, met while shading the grid point `point`.
+[[noreturn]] void raise(Fault fault, GridIndex point);
+
+// step() as the shading of the grid point `point`: an arithmetic fault it
+// raises leaves carrying that point.
+template <class Step>
+decltype(auto) atPoint(GridIndex point, Step&& step) {
+    try {
+        return step();
+    } catch (EMathError& e) {
+        e.setPoint(point);
+        throw;
+    } catch (EIntError& e) {
+        e.setPoint(point);
+        throw;
+    }
+}
+
 }  // namespace kestrune

@@ -154,7 +154,9 @@ void kDraw(Drawing& drawing) {
     const int type = drawing.spiralType;
     const PolarTable& table = PolarTable::get();
     const GridPoint firstPoint = polarPoint(-kCentre, -kCentre);
-    const auto shadeFirstPoint = [&] { kShade(g1, g2, levels, type, firstPoint.r, firstPoint.theta); };
+    const auto shadeFirstPoint = [&] {
+        atPoint({0, 0}, [&] { kShade(g1, g2, levels, type, firstPoint.r, firstPoint.theta); });
+    };
 
     thread_local Scratch kept;  // the helpers see it only through this reference
     Scratch& scratch = kept;

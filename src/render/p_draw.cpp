@@ -72,7 +72,7 @@ void pDraw(Drawing& drawing) {
 
     const int type = drawing.spiralType;
     const GridPoint firstPoint = polarPoint(-kCentre, -kCentre);
-    pShade(g, type, firstPoint.r, firstPoint.theta);
+    atPoint({0, 0}, [&] { pShade(g, type, firstPoint.r, firstPoint.theta); });
 
     const PolarTable& table = PolarTable::get();
     // Kept from draw to draw on this thread; the helpers see it through the reference.

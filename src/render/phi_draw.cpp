@@ -293,7 +293,8 @@ void phiDraw(Drawing& drawing) {
     const int type = drawing.spiralType;
     const PhiRule rule = ruleOf(params, type);
     const GridPoint firstPoint = polarPoint(-kCentre, -kCentre);
-    phiShade(params, type, firstPoint.r, firstPoint.theta);  // a parameter fault stops the draw here
+    // A parameter fault stops the draw here, at the grid's first point.
+    atPoint({0, 0}, [&] { phiShade(params, type, firstPoint.r, firstPoint.theta); });
 
     const PolarTable& table = PolarTable::get();
     thread_local PhiScratch kept;  // the helpers see it only through this reference

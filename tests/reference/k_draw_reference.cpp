@@ -25,8 +25,9 @@ void kDraw(Drawing& drawing) {
         for (int x = 0; x <= kLast; ++x) {
             for (int y = 0; y <= kLast; ++y) {
                 const GridPoint p = polarPoint(x - kCentre, y - kCentre);
-                const std::int32_t g =
-                    p.r == 0 ? 0 : kShade(g1, g2, levels, drawing.spiralType, p.r, p.theta);
+                const std::int32_t g = p.r == 0 ? 0 : atPoint({x, y}, [&] {
+                    return kShade(g1, g2, levels, drawing.spiralType, p.r, p.theta);
+                });
                 if (pass == 1) {
                     const std::int64_t dx = x - kRingCentre, dy = y - kRingCentre;
                     const std::int64_t squares = dx * dx + dy * dy;

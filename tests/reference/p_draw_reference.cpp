@@ -18,7 +18,8 @@ void pDraw(Drawing& drawing) {
     for (int x = 0; x <= kLast; ++x) {
         for (int y = 0; y <= kLast; ++y) {
             const GridPoint p = polarPoint(x - kCentre, y - kCentre);
-            const std::int32_t level = p.r == 0 ? 0 : pShade(g, drawing.spiralType, p.r, p.theta);
+            const std::int32_t level =
+                p.r == 0 ? 0 : atPoint({x, y}, [&] { return pShade(g, drawing.spiralType, p.r, p.theta); });
             surface.write(x, y, gray(level));
         }
         picture.setProgress(x);

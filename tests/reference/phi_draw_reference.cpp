@@ -17,7 +17,9 @@ void phiDraw(Drawing& drawing) {
             const std::int32_t t = x - kCentre, u = y - kCentre;
             const GridPoint p = polarPoint(t, u);
             // Shaded before the mask is asked, so a point left unwritten can still fault.
-            const Colour colour = p.r == 0 ? 0 : phiShade(params, drawing.spiralType, p.r, p.theta);
+            const Colour colour = p.r == 0 ? 0 : atPoint({x, y}, [&] {
+                return phiShade(params, drawing.spiralType, p.r, p.theta);
+            });
             if (phiMaskAdmits(params.mask, drawing.regionMask, std::int64_t{t} * t + std::int64_t{u} * u)) {
                 surface.write(x, y, colour);
             }
