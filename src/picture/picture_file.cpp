@@ -5,38 +5,50 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
+#include <ctime>
 
 #include "picture/bmp.h"
+#include "picture/file_target.h"
 
 namespace kestrune {
 
 namespace {
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The target must be a file we may replace: an existing directory, or an
-// existing file we could not open for writing, is a creation error and is
-// never silently replaced by the rename.
-void checkTarget(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return;
-        throw EFCreateError(path);
+// SIGPIPE held back on this thread while it writes, so that a reader that
+// goes away makes a write error (EPIPE) instead of ending the program.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
     }
-    if (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0) throw EFCreateError(path);
-}
+    ~PipeSignalHeld() {
+        if (!wasPending_) {  // drop the signal our own writes raised
+            const timespec now{};
+            while (sigtimedwait(&pipe_, nullptr, &now) > 0) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{}, saved_{};
+    bool wasPending_ = false;
+};
 
 class TempFile {
 public:
-    explicit TempFile(const std::string& target) : name_(target + ".XXXXXX") {
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ < 0) throw EFCreateError(target);
+    // A new file beside target; a failure is a creation error naming path.
+    TempFile(const std::string& target, const std::string& path) : name_(target + ".XXXXXX") {
+        fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+        if (fd_ < 0) throw EFCreateError(path, errno);
     }
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -60,39 +72,77 @@ private:
     bool kept_ = false;
 };
 
-}  // namespace
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (path.empty()) throw EFCreateError(path);
-    checkTarget(path);
-    if (::access(folderOf(path).c_str(), W_OK | X_OK) != 0) throw EFCreateError(path);
-
-    TempFile temp(path);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(temp.fd(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError();
-        done += static_cast<std::size_t>(n);
+// The replaced file's permissions and, where the system lets us, its owner;
+// a new file's usual permissions.
+void takeOver(int fd, const FileTarget& target) {
+    if (target.kind != FileTarget::Kind::Regular) {
+        ::fchmod(fd, newFileMode());
+        return;
     }
+    if (target.owner != ::geteuid() || target.group != ::getegid()) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, target.owner, target.group);
+    }
+    ::fchmod(fd, target.mode & 07777);
+}
+
+void replace(const std::string& path, const FileTarget& target, const std::vector<std::uint8_t>& bytes) {
+    if (target.kind == FileTarget::Kind::Regular && ::access(target.path.c_str(), W_OK) != 0) {
+        throw EFCreateError(path, errno);  // a read-only file stays as it is
+    }
+    if (::access(folderOf(target.path).c_str(), W_OK | X_OK) != 0) throw EFCreateError(path, errno);
+
+    TempFile temp(target.path, path);
+    writeAllTo(temp.fd(), bytes, path);
+    takeOver(temp.fd(), target);
     // The picture is saved files' only copy: make it durable before it
     // replaces anything.
-    if (::fsync(temp.fd()) != 0 || !temp.close()) throw EWriteError();
-
-    // Keep the usual permissions of a newly created file, or the old file's.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::chmod(temp.name().c_str(), mode);
-
-    if (::rename(temp.name().c_str(), path.c_str()) != 0) throw EFCreateError(path);
+    if (::fsync(temp.fd()) != 0 || !temp.close()) throw EWriteError(path, errno);
+    if (::rename(temp.name().c_str(), target.path.c_str()) != 0) throw EFCreateError(path, errno);
     temp.keep();
+}
+
+void writeInPlace(const std::string& path, const FileTarget& target, const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw EFCreateError(path, errno);
+    try {
+        writeAllTo(fd, bytes, path);
+        if (S_ISBLK(target.mode) && ::fsync(fd) != 0) throw EWriteError(path, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw EWriteError(path, errno);
+}
+
+}  // namespace
+
+void writeAllTo(int fd, const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    const PipeSignalHeld held;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EWriteError(name, errno);
+        if (n == 0) throw EWriteError(name, EIO);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    const FileTarget target = fileTarget(path);
+    switch (target.kind) {
+        case FileTarget::Kind::Directory: throw EFCreateError(path, EISDIR);
+        case FileTarget::Kind::Other: writeInPlace(path, target, bytes); return;
+        case FileTarget::Kind::Missing:
+        case FileTarget::Kind::Regular: replace(path, target, bytes); return;
+    }
 }
 
 void writePicture(const Picture& picture, const std::string& path) {

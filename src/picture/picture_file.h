@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panel/errors.h"
@@ -10,21 +11,51 @@
 
 namespace kestrune {
 
-class EFCreateError : public Exception {
+// A file error: the error box's message, plus the file as it was named and
+// the system's reason (an errno value, 0 where the system gave none) for a
+// front end that says more.
+class FileError : public Exception {
 public:
-    explicit EFCreateError(const std::string& path) : Exception("ファイル " + path + " を作成できません") {}
+    FileError(const std::string& message, std::string path, int errorNumber)
+        : Exception(message), path_(std::move(path)), errorNumber_(errorNumber) {}
+    const std::string& path() const { return path_; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    std::string path_;
+    int errorNumber_;
 };
 
-class EWriteError : public Exception {
+class EFCreateError : public FileError {
 public:
-    EWriteError() : Exception("ストリームへの書き込みエラー") {}
+    explicit EFCreateError(const std::string& path, int errorNumber = 0)
+        : FileError("ファイル " + path + " を作成できません", path, errorNumber) {}
 };
 
-// Writes bytes to path so that the file is replaced only once every byte is
-// written: a temporary file in the same folder, flushed, then renamed over
-// the target. A failed write leaves an earlier file untouched and no
-// temporary behind.
+class EWriteError : public FileError {
+public:
+    explicit EWriteError(const std::string& path = "", int errorNumber = 0)
+        : FileError("ストリームへの書き込みエラー", path, errorNumber) {}
+};
+
+// Writes bytes to the file path names, never replacing what the user pointed
+// at with something else:
+// - a symbolic link (or a chain of them) is followed and stays a link; the
+//   file it names is written, or created when it is missing;
+// - a regular file (or a new one) is written to a temporary file in its own
+//   folder, flushed to disk and renamed over it, so a failed write leaves
+//   the earlier file as it was and nothing else behind; a replaced file keeps
+//   its permissions (and its owner, where the system allows), a new one gets
+//   0666 less the umask;
+// - anything else that exists (a character or block device, a FIFO, a
+//   socket) is opened and written in place; a FIFO waits for its reader;
+// - a folder is a creation error.
+// A reader that goes away makes a write error, not a signal.
 void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Writes every byte to an open descriptor (standard output, say): a write
+// error names `name`.
+void writeAllTo(int fd, const std::vector<std::uint8_t>& bytes, const std::string& name);
 
 // The picture write: nothing at all when the picture is empty (no draw has
 // started), else the BMP under path.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <csignal>
@@ -182,6 +183,27 @@ private slots:
         QVERIFY(w.errors.empty());
         QCOMPARE(slurp(path(name)), bmpOf(w->picture()));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{name});
+    }
+
+    // The link stays a link; the file it names, here in another folder, gets the picture.
+    void saveThroughALinkWritesTheFileItNames() {
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("figures")));
+        const QString target = path("figures/target.bmp"), link = path("link.bmp");
+        {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        QVERIFY(QFile::link(QStringLiteral("figures/target.bmp"), link));
+        Window w;
+        w->Button1->click();
+        w.answers << link;
+        w->Button2->click();
+        QVERIFY(w.errors.empty());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(slurp(target), bmpOf(w->picture()));
+        QCOMPARE(QDir(path(QStringLiteral("figures"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("target.bmp")});
     }
 
     void missingFolderIsACreationErrorAndSaveRetriesThePath() {
