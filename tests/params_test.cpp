@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "cli/keys.h"
+#include "cli/shown_text.h"
 #include "picture/png.h"
 
 namespace kestrune {
@@ -49,9 +51,10 @@ TEST(ParamsText, ReadsKeysCommentsAndTextsByteForByte) {
         "Edit2=\n"
         "type=1\n"
         "mask=0\n"
+        "phi2=45\n"    // an alias
         "Edit3=-250";  // later lines win; no final line end
     const Params p = parseParamsText(file, "f.txt");
-    const std::map<int, std::string> texts{{2, ""}, {3, "-250"}, {5, "  a=b \t"}, {37, "七十五"}};
+    const std::map<int, std::string> texts{{2, ""}, {3, "-250"}, {5, "  a=b \t"}, {9, "45"}, {37, "七十五"}};
     EXPECT_EQ(p.texts, texts);
     EXPECT_EQ(p.spiralType, 1);
     EXPECT_EQ(p.regionMask, 0);
@@ -62,15 +65,17 @@ TEST(ParamsText, ReadsKeysCommentsAndTextsByteForByte) {
 }
 
 TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
+    const std::string kKeys = "keys are Edit1 to Edit37, their aliases, type and mask)";
     const std::pair<std::string, std::string> cases[] = {
         {"Edit1=1\nEdit38=5\n", "dir/p.txt:2: no field Edit38 (fields are Edit1 to Edit37)"},
         {"Edit0=5", "dir/p.txt:1: no field Edit0 (fields are Edit1 to Edit37)"},
         {"Edit03=5", "dir/p.txt:1: no field Edit03 (fields are Edit1 to Edit37)"},
         {"Edit99999999999=5", "dir/p.txt:1: no field Edit99999999999 (fields are Edit1 to Edit37)"},
-        {"#\n\nedit1=5", "dir/p.txt:3: unknown key 'edit1' (keys are Edit1 to Edit37, type and mask)"},
-        {"Edit1 =5", "dir/p.txt:1: unknown key 'Edit1 ' (keys are Edit1 to Edit37, type and mask)"},
-        {"Edit=5", "dir/p.txt:1: unknown key 'Edit' (keys are Edit1 to Edit37, type and mask)"},
-        {"=5", "dir/p.txt:1: unknown key '' (keys are Edit1 to Edit37, type and mask)"},
+        {"#\n\nedit1=5", "dir/p.txt:3: unknown key 'edit1' (closest: Edit1; " + kKeys},
+        {"Edit1 =5", "dir/p.txt:1: unknown key 'Edit1 ' (closest: Edit1, Edit10, Edit11; " + kKeys},
+        {"Edit=5", "dir/p.txt:1: unknown key 'Edit' (closest: Edit1, Edit2, Edit3; " + kKeys},
+        {"K2=5", "dir/p.txt:1: unknown key 'K2' (closest: k2; " + kKeys},
+        {"=5", "dir/p.txt:1: unknown key '' (" + kKeys},
         {"Edit1=1\r\n  \r\n", "dir/p.txt:2: a line needs KEY=TEXT, not '  '"},
         {"Edit1 5", "dir/p.txt:1: a line needs KEY=TEXT, not 'Edit1 5'"},
         {"type=2", "dir/p.txt:1: type takes 0 to 1, not '2'"},
@@ -184,6 +189,40 @@ TEST(ParamsPng, BadPngsAreRefusedNamingTheFile) {
     std::string corrupt = good;
     corrupt[8 + 8] ^= 1;  // a bit of IHDR: its CRC no longer matches
     EXPECT_THROW(parsePngParams(corrupt, "a.png"), ParamsError);
+}
+
+// --set takes fields only; a name that is none says which are closest.
+TEST(Keys, FieldsByNumberOrAliasOrTheClosestNames) {
+    const std::string kFields = "fields are Edit1 to Edit37 and their aliases)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"Edit3", "3"},
+        {"k1", "3"},
+        {"colour2_blue", "24"},
+        {"Edit38", "no field Edit38 (fields are Edit1 to Edit37)"},
+        {"k3", "unknown field 'k3' (closest: k1, k2; " + kFields},
+        {"type", "unknown field 'type' (closest: p1, p2, gap; " + kFields},
+        {"Phi1", "unknown field 'Phi1' (closest: phi1; " + kFields},
+        {"bg_gren", "unknown field 'bg_gren' (closest: bg_green; " + kFields},
+    };
+    for (const auto& [name, expected] : cases) {
+        try {
+            const Key key = parseKey(name, KeySet::Fields);
+            EXPECT_EQ(key.kind, KeyKind::Field) << name;
+            EXPECT_EQ(std::to_string(key.field), expected) << name;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), expected) << name;
+        }
+    }
+}
+
+TEST(ShownText, CutAfterItsCharactersAndKeptOnOneLine) {
+    const std::string long250(250, 'a');
+    EXPECT_EQ(shownText(long250, 200), std::string(200, 'a') + "…");
+    EXPECT_EQ(shownText(std::string(200, 'a'), 200), std::string(200, 'a'));
+    std::string wide;
+    for (int i = 0; i < 201; ++i) wide += "七";
+    EXPECT_EQ(shownText(wide, 200), wide.substr(0, 600) + "…");  // characters, not bytes
+    EXPECT_EQ(shownText(std::string("a\nb\r\t\x01\x7f", 7), 200), "a\\nb\\r\\t\\x01\\x7f");
 }
 
 }  // namespace

@@ -78,16 +78,129 @@ TEST_F(RenderCli, DefaultFigureAndPanel) {
     EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface()));
 }
 
-TEST_F(RenderCli, ErrorLineAndPartialPicture) {
+// The first line is the error box's text; the second says which draw
+// stopped, and why and where, in English.
+TEST_F(RenderCli, ErrorsSayWhichDrawStoppedAndWhy) {
+    const std::string longText(250, '7');
+    const std::pair<std::string, std::string> cases[] = {
+        {"--set 'Edit3= 1x'",
+         "' 1x' は整数ではありません.\n"
+         "kestrune-render: draw 1 of 1 (k) stopped: Edit3 (k1) holds ' 1x', which is not an integer\n"},
+        {"--set Edit16=" + longText + "x",
+         "'" + longText +
+             "x' は整数ではありません.\n"
+             "kestrune-render: draw 1 of 1 (k) stopped: Edit16 (bg_blue) holds '" +
+             longText.substr(0, 200) + "…', which is not an integer\n"},
+        {"--set Edit7=0 --type 1 --draw p --draw k",
+         "0 による浮動小数点数除算.\n"
+         "kestrune-render: draw 2 of 2 (k) stopped: floating-point division by zero at grid point (0, 0)\n"},
+        {"--set w=0 --set n1=7 --mask 2 --draw phi",
+         "不正な浮動小数点数演算命令.\n"
+         "kestrune-render: draw 1 of 1 (phi) stopped: invalid floating-point operation at grid point (0, "
+         "256)\n"},
+        {"--set p1=0 --draw p",
+         "0 による浮動小数点数除算.\n"
+         "kestrune-render: draw 1 of 1 (p) stopped: floating-point division by zero while deriving the "
+         "draw's "
+         "parameters, before its grid walk\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.err, err) << args;
+    }
+}
+
+// A failed draw writes no file that could pass for a figure, and leaves an
+// earlier one as it was; --keep-partial writes the picture as it was left.
+TEST_F(RenderCli, FailedDrawWritesNoFileUnlessKeepPartial) {
+    for (const char* name : {"f.bmp", "f.png", "new.bmp"}) {
+        const fs::path out = dir_ / name;
+        if (std::string(name) != "new.bmp") write(out, "earlier");
+        const Result r = run("--set Edit13=x --out " + out.string());
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        if (std::string(name) == "new.bmp") {
+            EXPECT_FALSE(fs::exists(out));
+        } else {
+            EXPECT_EQ(text(out), "earlier") << name;
+        }
+    }
     const fs::path out = dir_ / "partial.bmp";
-    const Result r = run("--set 'Edit3= 1x' --out " + out.string());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "' 1x' は整数ではありません.\n");
+    const Result kept = run("--set Edit13=x --keep-partial --out " + out.string());
+    EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(read(out).size(), 786486u);  // the surface exists: the clear pen came first
 
-    const Result fault = run("--set Edit1=0 --type 1");
-    EXPECT_EQ(fault.status, 1);
-    EXPECT_EQ(fault.err, "0 による浮動小数点数除算.\n");
+    const fs::path png = dir_ / "partial.png";
+    ASSERT_EQ(run("--set Edit16=x --draw p --draw k --keep-partial --out " + png.string()).status, 1);
+    EXPECT_NE(text(png).find(std::string("tEXtdraws") + '\0' + "p k (stopped with an error)"),
+              std::string::npos);
+}
+
+// Exit status 3: the draws completed, the file could not be written; the
+// second line names the path and the system's reason.
+TEST_F(RenderCli, UnwritableOutputIsStatusThree) {
+    const fs::path missing = dir_ / "missing" / "f.bmp";
+    const Result r = run("--out " + missing.string() + " --panel");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "ファイル " + missing.string() + " を作成できません.\n" +
+                         "kestrune-render: cannot create " + missing.string() +
+                         ": No such file or directory\n");
+    EXPECT_EQ(r.out.rfind("Edit1=10000\n", 0), 0u);  // the panel is printed all the same
+
+    const Result folder = run("--out " + dir_.string());
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_NE(folder.err.find(": Is a directory\n"), std::string::npos) << folder.err;
+
+    // A draw that stopped outweighs a file not written.
+    EXPECT_EQ(run("--set Edit3=x --keep-partial --out " + missing.string()).status, 1);
+}
+
+// --out - and /dev/stdout put the picture on standard output; --format
+// decides the form whatever the name.
+TEST_F(RenderCli, StandardOutputAndFormat) {
+    const fs::path bmp = dir_ / "f.bmp", png = dir_ / "f.png";
+    ASSERT_EQ(run("--set k1=700 --out " + bmp.string()).status, 0);
+    ASSERT_EQ(run("--set k1=700 --out " + png.string()).status, 0);
+    const auto asText = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"--out -", asText(read(bmp))},
+        {"--out /dev/stdout", asText(read(bmp))},
+        {"--out - --format png", asText(read(png))},
+        {"--format=bmp --out -", asText(read(bmp))},
+    };
+    for (const auto& [args, expected] : cases) {
+        const Result r = run("--set k1=700 " + args);
+        EXPECT_EQ(r.status, 0) << args << r.err;
+        EXPECT_TRUE(r.out == expected) << args << ": " << r.out.size() << " bytes";
+    }
+    const fs::path named = dir_ / "named.png", plain = dir_ / "plain";
+    ASSERT_EQ(run("--set k1=700 --format bmp --out " + named.string()).status, 0);
+    EXPECT_EQ(read(named), read(bmp));
+    ASSERT_EQ(run("--set k1=700 --out " + plain.string() + " --format png").status, 0);
+    EXPECT_EQ(read(plain), read(png));
+}
+
+TEST_F(RenderCli, SetTakesAliases) {
+    const Result byAlias = run("--set k1=500 --set w=9 --panel");
+    const Result byNumber = run("--set Edit3=500 --set Edit37=9 --panel");
+    EXPECT_EQ(byAlias.status, 0) << byAlias.err;
+    EXPECT_EQ(byAlias.out, byNumber.out);
+    EXPECT_NE(byAlias.out.find("\nEdit37=9\n"), std::string::npos);
+
+    const Result typo = run("--set bg_gren=5");
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_EQ(
+        typo.err.substr(0, typo.err.find('\n')),
+        "kestrune-render: --set: unknown field 'bg_gren' (closest: bg_green; fields are Edit1 to Edit37 "
+        "and their aliases)");
+}
+
+TEST_F(RenderCli, Version) {
+    const Result r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "kestrune-render " KESTRUNE_VERSION "\n");
 }
 
 TEST_F(RenderCli, DrawsShareOnePanel) {
@@ -115,7 +228,7 @@ TEST_F(RenderCli, PBasedDraw) {
 
     const Result fault = run("--set Edit5=0 --draw p --panel");
     EXPECT_EQ(fault.status, 1);
-    EXPECT_EQ(fault.err, "0 による浮動小数点数除算.\n");
+    EXPECT_EQ(fault.err.substr(0, fault.err.find('\n')), "0 による浮動小数点数除算.");
     EXPECT_NE(fault.out.find("Edit3=1000\nEdit4=0\n"), std::string::npos) << fault.out;
 }
 
@@ -149,16 +262,18 @@ TEST_F(RenderCli, PhiDrawEqualsTheEnginesPicture) {
 
 TEST_F(RenderCli, PhiDrawFaultStopsWithItsMessage) {
     const fs::path out = dir_ / "stopped.bmp";
-    const Result r = run("--set Edit4=180 --draw phi --out " + out.string() + " --panel");
+    const Result r = run("--set Edit4=180 --draw phi --keep-partial --out " + out.string() + " --panel");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "不正な浮動小数点数演算命令.\n");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "不正な浮動小数点数演算命令.");
     EXPECT_NE(r.out.find("Edit3=1000\n"), std::string::npos);  // not written
     EXPECT_EQ(read(out).size(), 786486u);                      // the background was filled
 }
 
 TEST_F(RenderCli, UsageErrors) {
-    for (const char* args : {"--set Edit0=1", "--set Edit38=1", "--set Edit1", "--type 2", "--mask 3",
-                             "--draw nope", "--out", "--bogus", "--panel=1"}) {
+    for (const char* args :
+         {"--set Edit0=1", "--set Edit38=1", "--set Edit1", "--set k9=1", "--set type=1", "--type 2",
+          "--mask 3", "--draw nope", "--out", "--out a --out b", "--out - --panel", "--format png",
+          "--format gif --out x", "--bogus", "--panel=1", "--out="}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
@@ -172,7 +287,7 @@ TEST_F(RenderCli, EmptyAndBlankTextsAreTextsNotErrors) {
     const Result r = run("--set Edit10= --set 'Edit5=  ' --panel");
     EXPECT_EQ(r.status, 0) << r.err;  // outputs only: overwritten by the draw
     const Result bad = run("--set Edit2=");
-    EXPECT_EQ(bad.err, "'' は整数ではありません.\n");
+    EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')), "'' は整数ではありません.");
 }
 
 TEST_F(RenderCli, PrintedPanelReproducesTheFigure) {
@@ -286,7 +401,9 @@ TEST_F(RenderCli, TextsAParameterFileCannotCarryStopBeforeDrawing) {
     // Without --panel or a PNG nothing has to carry the text: the draw reads it.
     const Result plain = run("--set \"$(printf 'Edit3=1\\r')\"");
     EXPECT_EQ(plain.status, 1);
-    EXPECT_EQ(plain.err, "'1\r' は整数ではありません.\n");
+    EXPECT_EQ(plain.err,
+              "'1\r' は整数ではありません.\n"
+              "kestrune-render: draw 1 of 1 (k) stopped: Edit3 (k1) holds '1\\r', which is not an integer\n");
 }
 
 }  // namespace

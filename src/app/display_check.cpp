@@ -3,11 +3,14 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace kestrune::app {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string_view env(const char* name) {
     const char* value = std::getenv(name);
@@ -19,6 +22,38 @@ bool xDisplayReachable() {
     const bool ok = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return ok;
+}
+
+// A path as a shell takes it: quoted where it holds anything but plain characters.
+std::string forShell(const std::string& path) {
+    if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_/.+-") ==
+        std::string::npos) {
+        return path;
+    }
+    std::string quoted = "'";
+    for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// This program and the renderer where they are (installed side by side, or
+// in a build folder), so the advice can be followed as printed.
+struct Programs {
+    std::string window = "kestrune", renderer = "kestrune-render";
+};
+
+Programs programs() {
+    Programs p;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return p;
+    p.window = forShell(self.string());
+    for (const fs::path& folder : {self.parent_path(), self.parent_path().parent_path()}) {
+        if (fs::exists(folder / "kestrune-render", error)) {
+            p.renderer = forShell((folder / "kestrune-render").string());
+            break;
+        }
+    }
+    return p;
 }
 
 }  // namespace
@@ -38,11 +73,15 @@ std::optional<std::string> displayProblem() {
     } else {
         return std::nullopt;
     }
+    const Programs p = programs();
     return "kestrune: the window needs a display, and " + why +
            ".\n"
            "Start it from a desktop session, or on a virtual display:\n"
-           "    xvfb-run -a kestrune\n"
-           "To compute pictures without a window, use kestrune-render.";
+           "    xvfb-run -a " +
+           p.window +
+           "\n"
+           "To compute pictures without a window, use " +
+           p.renderer + ".";
 }
 
 }  // namespace kestrune::app

@@ -4,51 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/keys.h"
+
 namespace kestrune {
 
 namespace {
 
-enum class Key { Field, Type, Mask, Unknown };
-
-struct ParsedKey {
-    Key kind = Key::Unknown;
-    int field = 0;  // 1 ... 37 for a field; 0 for "Edit" and digits naming no field
-};
-
-ParsedKey parseKey(std::string_view key) {
-    if (key == "type") return {Key::Type};
-    if (key == "mask") return {Key::Mask};
-    if (key.size() <= 4 || key.substr(0, 4) != "Edit") return {};
-    int n = 0;
-    for (const char c : key.substr(4)) {
-        if (c < '0' || c > '9') return {};
-        if (n <= kFieldCount) n = n * 10 + (c - '0');
-    }
-    const bool named = key[4] != '0' && n >= 1 && n <= kFieldCount;
-    return {Key::Field, named ? n : 0};
-}
-
-int selection(std::string_view key, std::string_view value, int last) {
-    if (value.size() == 1 && value[0] >= '0' && value[0] <= '0' + last) return value[0] - '0';
-    throw std::invalid_argument(std::string(key) + " takes 0 to " + std::to_string(last) + ", not '" +
-                                std::string(value) + "'");
-}
-
 // Applies one KEY=TEXT pair; std::invalid_argument says what is wrong with it.
-void apply(Params& params, std::string_view key, std::string_view value) {
-    const ParsedKey k = parseKey(key);
-    switch (k.kind) {
-        case Key::Field:
-            if (k.field == 0) {
-                throw std::invalid_argument("no field " + std::string(key) + " (fields are Edit1 to Edit37)");
-            }
-            params.texts[k.field] = std::string(value);
-            return;
-        case Key::Type: params.spiralType = selection(key, value, 1); return;
-        case Key::Mask: params.regionMask = selection(key, value, 2); return;
-        case Key::Unknown:
-            throw std::invalid_argument("unknown key '" + std::string(key) +
-                                        "' (keys are Edit1 to Edit37, type and mask)");
+void apply(Params& params, std::string_view name, std::string_view value) {
+    const Key key = parseKey(name, KeySet::FieldsAndSelections);
+    switch (key.kind) {
+        case KeyKind::Field: params.texts[key.field] = std::string(value); return;
+        case KeyKind::Type: params.spiralType = selection(name, value, 1); return;
+        case KeyKind::Mask: params.regionMask = selection(name, value, 2); return;
     }
 }
 
@@ -86,6 +54,12 @@ bool validUtf8(std::string_view s) {
 }
 
 }  // namespace
+
+int selection(std::string_view key, std::string_view value, int last) {
+    if (value.size() == 1 && value[0] >= '0' && value[0] <= '0' + last) return value[0] - '0';
+    throw std::invalid_argument(std::string(key) + " takes 0 to " + std::to_string(last) + ", not '" +
+                                std::string(value) + "'");
+}
 
 void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
     for (const auto& [n, text] : texts) panel.setText(n, text);
@@ -130,7 +104,9 @@ Params parsePngParams(std::string_view bytes, const std::string& fileName) {
     bool carriesParams = false;
     for (const TextChunk& chunk : chunks) {
         // A PNG may carry other texts (a title, the software that wrote it).
-        if (parseKey(chunk.keyword).kind == Key::Unknown) continue;
+        const bool isKey =
+            findKey(chunk.keyword, KeySet::FieldsAndSelections) || namesAFieldNumber(chunk.keyword);
+        if (!isKey) continue;
         carriesParams = true;
         try {
             apply(params, chunk.keyword, chunk.text);

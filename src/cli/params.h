@@ -1,5 +1,6 @@
 // Parameter files: a panel's 37 texts and the two selections as lines of
 // KEY=TEXT, the form `kestrune-render --panel` prints and `--params` reads.
+// A field's key is "EditN" or its alias (cli/keys.h); --panel prints EditN.
 //
 //   Edit1=10000          the text of field 1: every byte after the first "="
 //   ...
@@ -44,6 +45,10 @@ class ParamsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A selection's value: one digit from 0 to last, else std::invalid_argument
+// naming key ("type takes 0 to 1, not '2'").
+int selection(std::string_view key, std::string_view value, int last);
 
 // The lines of a parameter file, read from the file's bytes; fileName only
 // names the file in errors.

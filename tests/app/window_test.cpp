@@ -324,7 +324,34 @@ private slots:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 1);
         const QString err = QString::fromUtf8(app.readAllStandardError());
-        QVERIFY2(err.contains(says) && err.contains(QStringLiteral("xvfb-run")), qPrintable(err));
+        // The advice names this very program, as the run command built it.
+        QVERIFY2(err.contains(says) && err.contains(QStringLiteral("xvfb-run -a " KESTRUNE_APP_BIN "\n")) &&
+                     err.contains(QStringLiteral("use " KESTRUNE_RENDER_BIN ".")),
+                 qPrintable(err));
+    }
+
+    // --help and --version answer without a window, so without a display too.
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("--version") << QStringLiteral("--version")
+                                   << QStringLiteral("kestrune " KESTRUNE_VERSION "\n");
+        QTest::newRow("--help") << QStringLiteral("--help") << QStringLiteral("usage: kestrune ");
+        QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("usage: kestrune ");
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, argument);
+        QFETCH(QString, starts);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(KESTRUNE_APP_BIN), {argument});
+        QVERIFY(app.waitForFinished(30000));
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(app.readAllStandardOutput()).startsWith(starts));
+        QCOMPARE(app.readAllStandardError(), QByteArray());
     }
 };
 

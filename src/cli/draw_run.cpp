@@ -1,0 +1,32 @@
+#include "cli/draw_run.h"
+
+#include "cli/messages.h"
+#include "panel/errors.h"
+
+namespace kestrune {
+
+std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>& draws) {
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        try {
+            draws[i].draw(drawing);
+        } catch (const Exception& e) {
+            return DrawStop{i + 1, draws.size(), draws[i].name, errorBoxText(e.message()),
+                            whyDrawStopped(e, drawing.panel)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describe(const DrawStop& stop) {
+    return "draw " + std::to_string(stop.position) + " of " + std::to_string(stop.count) + " (" + stop.name +
+           ") stopped: " + stop.reason;
+}
+
+std::string drawsRun(const std::vector<NamedDraw>& draws, const std::optional<DrawStop>& stop) {
+    const std::size_t ran = stop ? stop->position : draws.size();
+    std::string names;
+    for (std::size_t i = 0; i < ran; ++i) names += (i == 0 ? "" : " ") + draws[i].name;
+    return stop ? names + " (stopped with an error)" : names;
+}
+
+}  // namespace kestrune

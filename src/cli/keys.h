@@ -1,0 +1,39 @@
+// The names a parameter file and --set take: a field as "EditN" or by its
+// alias ("k1"), and in a parameter file the selections "type" and "mask".
+// One parser for both, so a name means the same wherever it is given; a
+// name that is none of them is refused with the known names closest to it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrune {
+
+enum class KeyKind { Field, Type, Mask };
+
+struct Key {
+    KeyKind kind = KeyKind::Field;
+    int field = 0;  // 1 … 37 for a field
+};
+
+// The names a caller takes: fields only (--set), or the selections too.
+enum class KeySet { Fields, FieldsAndSelections };
+
+// The key a name stands for, or nullopt.
+std::optional<Key> findKey(std::string_view name, KeySet keys);
+
+// The same, or std::invalid_argument saying why the name is none: a field
+// number out of range, or an unknown name with the closest known ones.
+Key parseKey(std::string_view name, KeySet keys);
+
+// Whether a name means a field by number ("Edit" and digits), known or not.
+bool namesAFieldNumber(std::string_view name);
+
+// Up to `most` known names nearest to name by edit distance (a change of
+// letter case counts little), nearest first, in table order among equals.
+std::vector<std::string> closestNames(std::string_view name, KeySet keys, std::size_t most = 3);
+
+}  // namespace kestrune

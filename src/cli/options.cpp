@@ -1,0 +1,215 @@
+#include "cli/options.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "cli/keys.h"
+#include "cli/params.h"
+#include "panel/field_table.h"
+
+namespace kestrune {
+
+namespace {
+
+struct OptionSpec {
+    std::string_view name;   // "--set"
+    std::string_view value;  // what it takes, as --help shows it; "" for none
+    bool once;               // given twice it is a usage error
+    std::string_view help;   // for --help, lines joined by "\n"
+    void (*apply)(Options& options, const std::string& value);
+};
+
+int selectionOf(std::string_view option, const std::string& value, int last) {
+    try {
+        return selection(option, value, last);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{e.what()};
+    }
+}
+
+void loadParams(Options& o, const std::string& file) {
+    try {
+        readParamsFile(file).applyTo(o.panel, o.spiralType, o.regionMask);
+    } catch (const ParamsError& e) {
+        throw UsageError{e.what()};
+    }
+}
+
+void setField(Options& o, const std::string& assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string::npos) throw UsageError{"--set takes KEY=TEXT, not '" + assignment + "'"};
+    const std::string name = assignment.substr(0, eq);
+    if (name == "type" || name == "mask")
+        throw UsageError{"--set takes fields; the " + name + " is set with --" + name};
+    try {
+        const Key key = parseKey(std::string_view(assignment).substr(0, eq), KeySet::Fields);
+        o.panel.setText(key.field, assignment.substr(eq + 1));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{std::string("--set: ") + e.what()};
+    }
+}
+
+void addDraw(Options& o, const std::string& name) {
+    const DrawFunction draw = drawNamed(name);
+    if (!draw) throw UsageError{"unknown draw '" + name + "' (draws are k, phi and p)"};
+    o.draws.push_back({name, draw});
+}
+
+void setOut(Options& o, const std::string& file) {
+    if (file.empty()) throw UsageError{"--out needs a file name, or - for standard output"};
+    o.out = file;
+}
+
+void setFormat(Options& o, const std::string& name) {
+    o.format = formatNamed(name);
+    if (!o.format) throw UsageError{"--format takes bmp or png, not '" + name + "'"};
+}
+
+// clang-format off
+const OptionSpec kOptions[] = {
+    {"--params", "FILE", false,
+     "load a parameter file (KEY=TEXT lines, what --panel\n"
+     "prints), or the parameters a PNG written here carries",
+     loadParams},
+    {"--set", "KEY=TEXT", false,
+     "the field KEY holds TEXT instead of its default; KEY\n"
+     "is EditN (N from 1 to 37) or the field's alias (below)",
+     setField},
+    {"--type", "0|1", false, "spiral type: 0 Bernoulli's (default), 1 Archemedes's",
+     [](Options& o, const std::string& v) { o.spiralType = selectionOf("--type", v, 1); }},
+    {"--mask", "0|1|2", false, "region mask: 0 中抜き, 1 外抜き (default), 2 annulus",
+     [](Options& o, const std::string& v) { o.regionMask = selectionOf("--mask", v, 2); }},
+    {"--draw", "k|phi|p", false, "run a draw (repeatable; default: one k draw)", addDraw},
+    {"--out", "FILE", true,
+     "write the picture after the draws if they all completed;\n"
+     "- is standard output. A link is followed, a device or\n"
+     "FIFO written in place, a file replaced once complete",
+     setOut},
+    {"--format", "bmp|png", true,
+     "the picture's form; without it a PNG when FILE ends\n"
+     "in .png (any case), else the window's 24-bit BMP",
+     setFormat},
+    {"--keep-partial", "", false,
+     "write the picture also after a draw stopped with an\n"
+     "error, as far as the draws had painted it",
+     [](Options& o, const std::string&) { o.keepPartial = true; }},
+    {"--panel", "", false, "print the panel after the draws as a parameter file",
+     [](Options& o, const std::string&) { o.printPanel = true; }},
+    {"--version", "", false, "print the version and exit",
+     [](Options& o, const std::string&) { o.version = true; }},
+    {"--help", "", false, "print this help and exit (also -h)",
+     [](Options& o, const std::string&) { o.help = true; }},
+};
+// clang-format on
+
+const OptionSpec* optionNamed(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+void checkCarriable(const PanelTexts& panel, Carrier carrier, const std::string& consequence) {
+    for (int n = 1; n <= kFieldCount; ++n) {
+        if (const auto why = uncarriable(panel.text(n), carrier)) {
+            throw UsageError{"Edit" + std::to_string(n) + "'s text " + *why + ": " + consequence};
+        }
+    }
+}
+
+// What holds only for the options together.
+void finish(Options& o) {
+    if (o.draws.empty()) o.draws.push_back({"k", drawNamed("k")});
+    if (o.format && !o.out) throw UsageError{"--format needs --out"};
+    if (o.printPanel && o.out == "-") {
+        throw UsageError{"--panel and --out - would both write to standard output"};
+    }
+    // Refused before any draw runs, so no figure is written without its
+    // parameters. The draws themselves write only decimal texts.
+    if (o.printPanel) checkCarriable(o.panel, Carrier::Text, "--panel cannot print it");
+    if (o.out && formatFor(*o.out, o.format) == PictureFormat::Png) {
+        checkCarriable(o.panel, Carrier::Png, (*o.out == "-" ? "a PNG" : *o.out) + " cannot carry it");
+    }
+}
+
+// The table's options for --help: name and value, then the help lines.
+std::string optionLines() {
+    constexpr std::size_t kHelpColumn = 22;
+    std::string text;
+    for (const OptionSpec& spec : kOptions) {
+        std::string head =
+            "  " + std::string(spec.name) + (spec.value.empty() ? "" : " ") + std::string(spec.value);
+        head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
+        std::string_view help = spec.help;
+        while (!help.empty()) {
+            const auto end = std::min(help.find('\n'), help.size());
+            text += head + std::string(help.substr(0, end)) + "\n";
+            help.remove_prefix(std::min(end + 1, help.size()));
+            head.assign(kHelpColumn, ' ');
+        }
+    }
+    return text;
+}
+
+// "EditN alias" for every field, wrapped.
+std::string aliasLines() {
+    std::string text, line = " ";
+    for (const FieldInfo& f : fieldTable()) {
+        const std::string entry = " Edit" + std::to_string(f.number) + " " + std::string(f.alias);
+        if (line.size() + entry.size() + 1 > 78) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += entry + (f.number == kFieldCount ? "" : ",");
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::vector<const OptionSpec*> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto eq = arg.find('=');
+        const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
+        const std::string name = inlineValue ? arg.substr(0, eq) : arg;
+        const OptionSpec* spec = optionNamed(name);
+        if (!spec) throw UsageError{"unknown argument '" + arg + "'"};
+        if (spec->once && std::find(given.begin(), given.end(), spec) != given.end()) {
+            throw UsageError{name + " given twice"};
+        }
+        given.push_back(spec);
+        std::string value;
+        if (spec->value.empty()) {
+            if (inlineValue) throw UsageError{name + " takes no value"};
+        } else if (inlineValue) {
+            value = arg.substr(eq + 1);
+        } else {
+            if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+            value = args[++i];
+        }
+        spec->apply(options, value);
+    }
+    if (!options.help && !options.version) finish(options);
+    return options;
+}
+
+std::string usageText() {
+    return "usage: kestrune-render [OPTION]...\n"
+           "Runs the draws on one panel and one picture, as clicks in the window would,\n"
+           "then writes the picture and prints the panel. The options that set the\n"
+           "panel (--params, --set, --type, --mask) apply in command-line order, so a\n"
+           "later one overrides an earlier one.\n\n" +
+           optionLines() + "\nField aliases:\n" + aliasLines() +
+           "\nExit status: 0 every draw completed and every file was written; 1 a draw\n"
+           "stopped with an error; 2 usage error; 3 a file could not be written (the\n"
+           "draws completed). On an error, stderr has the window's error box text, then a\n"
+           "line \"kestrune-render: \" saying in English which draw stopped and why, or\n"
+           "which file could not be written and why.\n";
+}
+
+}  // namespace kestrune

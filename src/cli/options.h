@@ -1,0 +1,41 @@
+// The renderer's command line: what it asks for, read from a table of
+// options (options.cpp) that a new option joins with one entry.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/draw_run.h"
+#include "cli/output.h"
+#include "panel/panel.h"
+
+namespace kestrune {
+
+// A command line the renderer cannot follow; what says why.
+struct UsageError {
+    std::string what;
+};
+
+struct Options {
+    MemoryPanel panel;
+    int spiralType = 0;  // 0 Bernoulli's, 1 Archemedes's
+    int regionMask = 1;  // 0 中抜き, 1 外抜き, 2 annulus
+    std::vector<NamedDraw> draws;
+    std::optional<std::string> out;  // "-" for standard output
+    std::optional<PictureFormat> format;
+    bool keepPartial = false;
+    bool printPanel = false;
+    bool help = false;
+    bool version = false;
+};
+
+// The options the arguments (the program's name left out) ask for, the
+// defaults filled in. UsageError for anything it cannot follow; a panel that
+// --panel or a PNG could not carry is refused here, before any draw.
+Options parseOptions(const std::vector<std::string>& args);
+
+// The --help text, option lines from the table.
+std::string usageText();
+
+}  // namespace kestrune
