@@ -2,7 +2,8 @@
 # Checks an install of the build folder $2, as a user would meet it:
 #   install  `cmake --install` into a fresh prefix
 #   deb      the Debian package CPack makes, unpacked
-# then runs the installed renderer and reads its manual page.
+# then runs the installed programs and reads their manual pages and the
+# copyright file.
 set -eu
 mode=$1 build=$2
 work=$(mktemp -d)
@@ -35,13 +36,29 @@ esac
 prefix=$work/usr
 render=$prefix/bin/kestrune-render
 [ -x "$render" ] || fail "no $render"
-man=$prefix/share/man/man1/kestrune-render.1.gz
-[ -f "$man" ] || fail "no manual page"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "manual page: $warnings"
+pages=kestrune-render
+[ -e "$prefix/bin/kestrune" ] && pages="$pages kestrune"
+for page in $pages; do
+    man=$prefix/share/man/man1/$page.1.gz
+    [ -f "$man" ] || fail "no manual page $page(1)"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "manual page $page(1): $warnings"
+done
+
+# Debian's machine-readable copyright file, its licence the MIT (Expat) one.
+copyright=$prefix/share/doc/kestrune/copyright
+[ -f "$copyright" ] || fail "no $copyright"
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright: not the machine-readable format"
+grep -q '^Copyright: 20[0-9][0-9] the Kestrune developers$' "$copyright" || fail "copyright: no copyright line"
+grep -q '^License: Expat$' "$copyright" || fail "copyright: no Expat licence"
+grep -q '^ Permission is hereby granted' "$copyright" || fail "copyright: no licence text"
+grep -q '^ \.$' "$copyright" || fail "copyright: paragraphs not separated by ' .'"
 
 # The window, its desktop entry and icon come together.
 if [ -e "$prefix/bin/kestrune" ]; then
+    [ "$("$prefix/bin/kestrune" --version)" = "kestrune $("$render" --version | cut -d' ' -f2)" ] ||
+        fail "kestrune --version"
     desktop=$prefix/share/applications/kestrune.desktop
     desktop-file-validate "$desktop" || fail "desktop entry"
     icon=$prefix/share/icons/hicolor/512x512/apps/kestrune.png

@@ -48,7 +48,8 @@ public:
 //   its permissions (and its owner, where the system allows), a new one gets
 //   0666 less the umask;
 // - anything else that exists (a character or block device, a FIFO, a
-//   socket) is opened and written in place; a FIFO waits for its reader;
+//   socket) is opened and written in place, never replaced; a FIFO waits
+//   for its reader, and a socket, which open() refuses, is a creation error;
 // - a folder is a creation error.
 // A reader that goes away makes a write error, not a signal.
 void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
