@@ -204,6 +204,27 @@ TEST_F(PictureFile, AReaderThatGoesAwayIsAWriteErrorNotASignal) {
     EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
+// /dev/stdout and its kin name a descriptor: its file is written through,
+// after what it holds, never replaced.
+TEST_F(PictureFile, NamesOfOpenDescriptorsAreWrittenThrough) {
+    for (const std::string prefix : {"/proc/self/fd/", "/dev/fd/"}) {
+        const fs::path log = dir_ / "log";
+        put(log, kEarlier);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        struct stat before {};
+        ::fstat(fd, &before);
+        writeFileAtomically(prefix + std::to_string(fd), bytes_);
+        ::close(fd);
+        std::vector<std::uint8_t> expected = kEarlier;
+        expected.insert(expected.end(), bytes_.begin(), bytes_.end());
+        EXPECT_EQ(slurp(log), expected) << prefix;
+        struct stat after {};
+        ::stat(log.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << prefix;  // the same file, not a replacement
+    }
+}
+
 TEST_F(PictureFile, CharacterDeviceIsWrittenInPlace) {
     const fs::path device = dir_ / "null";
     if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "picture/picture_file.h"
 
@@ -26,11 +27,13 @@ std::string linkText(const std::string& link, const std::string& path) {
     return text;
 }
 
-// The name a chain of links ends in where nothing exists yet, so that
-// writing through a dangling link creates the file it names.
-std::string missingEnd(const std::string& path) {
+// Follows the chain of links that starts at path: the first name on it for
+// which stop holds, else the name it ends in (no link, or nothing at all).
+template <class Stop>
+std::string alongLinks(const std::string& path, Stop&& stop) {
     std::string current = path;
     for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        if (stop(current)) return current;
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
         const std::string next = linkText(current, path);
@@ -39,16 +42,30 @@ std::string missingEnd(const std::string& path) {
     throw EFCreateError(path, ELOOP);
 }
 
+using RealPath = std::unique_ptr<char, decltype(&std::free)>;
+
+RealPath realPath(const std::string& path) { return RealPath(::realpath(path.c_str(), nullptr), &std::free); }
+
+bool inProc(const std::string& name) {
+    const RealPath folder = realPath(folderOf(name));
+    return folder && std::string_view(folder.get()).starts_with("/proc/");
+}
+
+// Whether path names a descriptor's open file (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N): such a name stands for what the descriptor writes to.
+bool namesAnOpenFile(const std::string& path) { return inProc(alongLinks(path, inProc)); }
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // A regular file by its own name, so that its replacement is made in its
-// own folder. Where no name leads to it any more (a deleted file still open
-// behind /dev/stdout, say) it is written in place instead.
+// own folder. One named as a descriptor's open file, or one no name leads
+// to any more (deleted while still open), is written in place instead.
 FileTarget regularFile(const std::string& path, const struct stat& st) {
     FileTarget target{FileTarget::Kind::Other, path, st.st_mode, st.st_uid, st.st_gid};
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (namesAnOpenFile(path)) return target;
+    const RealPath real = realPath(path);
     struct stat again {};
     if (real && ::stat(real.get(), &again) == 0 && sameFile(st, again)) {
         target.kind = FileTarget::Kind::Regular;
@@ -70,7 +87,8 @@ FileTarget fileTarget(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) throw EFCreateError(path, errno);
-        return {FileTarget::Kind::Missing, missingEnd(path)};
+        // A dangling link creates the file it names.
+        return {FileTarget::Kind::Missing, alongLinks(path, [](const std::string&) { return false; })};
     }
     if (S_ISREG(st.st_mode)) return regularFile(path, st);
     const auto kind = S_ISDIR(st.st_mode) ? FileTarget::Kind::Directory : FileTarget::Kind::Other;

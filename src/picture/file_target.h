@@ -13,7 +13,8 @@ struct FileTarget {
         Missing,    // nothing there yet: path is the name to create
         Regular,    // a regular file, path its own name (links resolved)
         Directory,  //
-        Other,      // a device, FIFO or socket, or a file no name leads to: written in place through path
+        Other,      // written in place through path: a device, FIFO or socket, or a regular
+                    // file named as a descriptor's (/dev/stdout) or that no name leads to
     };
     Kind kind = Kind::Missing;
     std::string path;

@@ -108,7 +108,10 @@ void replace(const std::string& path, const FileTarget& target, const std::vecto
 }
 
 void writeInPlace(const std::string& path, const FileTarget& target, const std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(target.path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    // A regular file here is a descriptor's (/dev/stdout >> log): added to, as
+    // a write to the descriptor would; a block device is written from its start.
+    const int append = S_ISREG(target.mode) ? O_APPEND : 0;
+    const int fd = ::open(target.path.c_str(), O_WRONLY | append | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw EFCreateError(path, errno);
     try {
         writeAllTo(fd, bytes, path);

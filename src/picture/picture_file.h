@@ -50,6 +50,9 @@ public:
 // - anything else that exists (a character or block device, a FIFO, a
 //   socket) is opened and written in place, never replaced; a FIFO waits
 //   for its reader, and a socket, which open() refuses, is a creation error;
+// - a name that stands for a descriptor's open file (/dev/stdout, /dev/fd/N)
+//   is written through to it, appending to a regular file as a write to the
+//   descriptor would, so what the descriptor's file held stays;
 // - a folder is a creation error.
 // A reader that goes away makes a write error, not a signal.
 void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
