@@ -1,11 +1,11 @@
-#include "cli/params.h"
+#include "record/params.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "cli/keys.h"
-#include "cli/shown_text.h"
 #include "picture/png.h"
+#include "record/keys.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 namespace {
@@ -65,7 +65,7 @@ TEST(ParamsText, ReadsKeysCommentsAndTextsByteForByte) {
 }
 
 TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
-    const std::string kKeys = "keys are Edit1 to Edit37, their aliases, type and mask)";
+    const std::string kKeys = "keys are Edit1 to Edit37, their aliases, type, mask and draws)";
     const std::pair<std::string, std::string> cases[] = {
         {"Edit1=1\nEdit38=5\n", "dir/p.txt:2: no field Edit38 (fields are Edit1 to Edit37)"},
         {"Edit0=5", "dir/p.txt:1: no field Edit0 (fields are Edit1 to Edit37)"},
@@ -76,6 +76,12 @@ TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
         {"Edit=5", "dir/p.txt:1: unknown key 'Edit' (closest: Edit1, Edit2, Edit3; " + kKeys},
         {"K2=5", "dir/p.txt:1: unknown key 'K2' (closest: k2; " + kKeys},
         {"=5", "dir/p.txt:1: unknown key '' (" + kKeys},
+        {"phi=5", "dir/p.txt:1: unknown key 'phi' (closest: phi1, phi2; " + kKeys},
+        {"drawz=k", "dir/p.txt:1: unknown key 'drawz' (closest: draws; " + kKeys},
+        {"draws=", "dir/p.txt:1: draws takes one or more of k, phi and p"},
+        {"draws=k q", "dir/p.txt:1: unknown draw 'q' (draws are k, phi and p)"},
+        {"Edit1 " + std::string(100, 'x'),
+         "dir/p.txt:1: a line needs KEY=TEXT, not 'Edit1 " + std::string(74, 'x') + "…'"},
         {"Edit1=1\r\n  \r\n", "dir/p.txt:2: a line needs KEY=TEXT, not '  '"},
         {"Edit1 5", "dir/p.txt:1: a line needs KEY=TEXT, not 'Edit1 5'"},
         {"type=2", "dir/p.txt:1: type takes 0 to 1, not '2'"},

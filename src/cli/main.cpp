@@ -7,7 +7,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/output.h"
-#include "cli/params.h"
+#include "record/params.h"
 #include "panel/errors.h"
 #include "picture/picture_file.h"
 

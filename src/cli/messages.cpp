@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cli/shown_text.h"
+#include "record/shown_text.h"
 #include "panel/field_table.h"
 #include "render/faults.h"
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "cli/keys.h"
-#include "cli/params.h"
+#include "record/keys.h"
+#include "record/params.h"
 #include "panel/field_table.h"
 
 namespace kestrune {

@@ -17,6 +17,8 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
+constexpr png_uint_32 kMaxReadSide = 4096;
+constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
 
 void recordError(png_structp png, png_const_charp message) {
     *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -169,6 +171,11 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     }
     Source source{bytes};
     png_set_read_fn(png, &source, readBytes);
+    // PNGs come from anywhere: bound what one may cost to read. The texts are
+    // reached through the rows, so a picture far larger than ours is refused,
+    // and no text chunk may grow past a few megabytes when inflated.
+    png_set_user_limits(png, kMaxReadSide, kMaxReadSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
 
     std::size_t rowBytes = 0;
     int passes = 0;

@@ -1,10 +1,12 @@
-#include "cli/params.h"
+#include "record/params.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "cli/keys.h"
+#include "record/keys.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 
@@ -12,11 +14,12 @@ namespace {
 
 // Applies one KEY=TEXT pair; std::invalid_argument says what is wrong with it.
 void apply(Params& params, std::string_view name, std::string_view value) {
-    const Key key = parseKey(name, KeySet::FieldsAndSelections);
+    const Key key = parseKey(name, KeySet::FileKeys);
     switch (key.kind) {
         case KeyKind::Field: params.texts[key.field] = std::string(value); return;
         case KeyKind::Type: params.spiralType = selection(name, value, 1); return;
         case KeyKind::Mask: params.regionMask = selection(name, value, 2); return;
+        case KeyKind::Draws: params.draws = parseDraws(value); return;
     }
 }
 
@@ -53,6 +56,23 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// The chunks a PNG of ours holds: fields as "EditN" (no aliases, which
+// another program's keywords could look like), the selections and draws.
+bool isParamsKeyword(std::string_view keyword) {
+    if (keyword == "type" || keyword == "mask" || keyword == "draws") return true;
+    return keyword.size() > 4 && keyword.substr(0, 4) == "Edit" &&
+           keyword.find_first_not_of("0123456789", 4) == std::string_view::npos;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+std::string tooLarge(const std::string& fileName) {
+    return fileName + ": larger than " + std::to_string(kMaxParamsBytes >> 20) +
+           " MiB, which no parameter file is";
+}
+
 }  // namespace
 
 int selection(std::string_view key, std::string_view value, int last) {
@@ -67,7 +87,13 @@ void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
     if (regionMask) mask = *regionMask;
 }
 
+void Params::applyTo(Record& record) const {
+    applyTo(record.panel, record.spiralType, record.regionMask);
+    if (draws) record.draws = *draws;
+}
+
 Params parseParamsText(std::string_view bytes, const std::string& fileName) {
+    if (bytes.size() > kMaxParamsBytes) throw ParamsError(tooLarge(fileName));
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     Params params;
     int lineNumber = 0;
@@ -82,7 +108,7 @@ Params parseParamsText(std::string_view bytes, const std::string& fileName) {
         const std::string where = fileName + ":" + std::to_string(lineNumber) + ": ";
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) {
-            throw ParamsError(where + "a line needs KEY=TEXT, not '" + std::string(line) + "'");
+            throw ParamsError(where + "a line needs KEY=TEXT, not '" + shownText(line, 80) + "'");
         }
         try {
             apply(params, line.substr(0, eq), line.substr(eq + 1));
@@ -94,43 +120,52 @@ Params parseParamsText(std::string_view bytes, const std::string& fileName) {
 }
 
 Params parsePngParams(std::string_view bytes, const std::string& fileName) {
+    if (bytes.size() > kMaxParamsBytes) throw ParamsError(tooLarge(fileName));
     std::vector<TextChunk> chunks;
     try {
         chunks = readPngTexts(bytes);
     } catch (const PngReadError& e) {
         throw ParamsError(fileName + ": not a readable PNG: " + e.what());
     }
+    bool isRecord = false;
+    for (const TextChunk& chunk : chunks) isRecord = isRecord || chunk.keyword == "record";
     Params params;
     bool carriesParams = false;
     for (const TextChunk& chunk : chunks) {
-        // A PNG may carry other texts (a title, the software that wrote it).
-        const bool isKey =
-            findKey(chunk.keyword, KeySet::FieldsAndSelections) || namesAFieldNumber(chunk.keyword);
-        if (!isKey) continue;
+        // A PNG may carry other texts (a title, the software that wrote it),
+        // and an older one the draws that ran after its panel.
+        if (!isParamsKeyword(chunk.keyword) || (chunk.keyword == "draws" && !isRecord)) continue;
         carriesParams = true;
         try {
             apply(params, chunk.keyword, chunk.text);
         } catch (const std::invalid_argument& e) {
-            throw ParamsError(fileName + ": text chunk '" + chunk.keyword + "': " + e.what());
+            throw ParamsError(fileName + ": text chunk '" + shownText(chunk.keyword, 80) + "': " + e.what());
         }
     }
     if (!carriesParams) throw ParamsError(fileName + ": the PNG carries no parameters");
+    if (isRecord && !params.draws) throw ParamsError(fileName + ": the record in the PNG has no draws");
     return params;
+}
+
+Params parseParams(std::string_view bytes, const std::string& fileName) {
+    return hasPngSignature(bytes) ? parsePngParams(bytes, fileName) : parseParamsText(bytes, fileName);
 }
 
 Params readParamsFile(const std::string& path) {
     std::string bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
+    const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     bool ok = file != nullptr;
     if (ok) {
-        char buffer[65536];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) bytes.append(buffer, n);
-        ok = !std::ferror(file);
+        std::vector<char> buffer(65536);
+        while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
+            bytes.append(buffer.data(), n);
+            // A device that never ends (/dev/zero) is refused, not read on.
+            if (bytes.size() > kMaxParamsBytes) throw ParamsError(tooLarge(path));
+        }
+        ok = !std::ferror(file.get());
     }
-    const int error = errno;
-    if (file) std::fclose(file);
-    if (!ok) throw ParamsError(path + ": cannot be read: " + std::strerror(error));
-    return hasPngSignature(bytes) ? parsePngParams(bytes, path) : parseParamsText(bytes, path);
+    if (!ok) throw ParamsError(path + ": cannot be read: " + std::strerror(errno));
+    return parseParams(bytes, path);
 }
 
 std::vector<TextChunk> paramEntries(const PanelTexts& panel, int spiralType, int regionMask) {
@@ -149,9 +184,20 @@ std::string formatParams(const std::vector<TextChunk>& entries) {
 
 std::optional<std::string> uncarriable(std::string_view text, Carrier carrier) {
     if (text.find_first_of("\n\r") != std::string_view::npos) return "holds a line break";
+    if (text.size() > kMaxCarriedText)
+        return "is longer than " + std::to_string(kMaxCarriedText >> 20) + " MiB";
     if (carrier == Carrier::Png) {
         if (text.find('\0') != std::string_view::npos) return "holds a NUL byte";
         if (!validUtf8(text)) return "is not UTF-8";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> uncarriableField(const PanelTexts& panel, Carrier carrier) {
+    for (int n = 1; n <= kFieldCount; ++n) {
+        if (const auto why = uncarriable(panel.text(n), carrier)) {
+            return "Edit" + std::to_string(n) + "'s text " + *why;
+        }
     }
     return std::nullopt;
 }

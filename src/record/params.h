@@ -1,12 +1,13 @@
-// Parameter files: a panel's 37 texts and the two selections as lines of
-// KEY=TEXT, the form `kestrune-render --panel` prints and `--params` reads.
-// A field's key is "EditN" or its alias (cli/keys.h); --panel prints EditN.
+// Parameter files: a panel's texts, the two selections and, in a record, the
+// draws, as lines of KEY=TEXT; the form `kestrune-render --panel` prints and
+// `--params` reads.
 //
 //   Edit1=10000          the text of field 1: every byte after the first "="
+//   k1=500               a field by its alias (keys.h); printed as "EditN"
 //   ...
-//   Edit37=75
 //   type=0               spiral type, 0 or 1
 //   mask=1               region mask, 0, 1 or 2
+//   draws=k phi          a record's draws (record.h), replayed by --params
 //
 // UTF-8, lines ended by LF (a CR before the LF is part of the line end, so
 // files edited with CRLF line ends read the same; a UTF-8 byte order mark at
@@ -16,28 +17,44 @@
 // a line feed or a carriage return has no line form, so such a panel is not
 // printed at all.
 //
-// A PNG written by kestrune-render carries the same keys as text chunks;
-// reading one takes the keys above and ignores its other text chunks.
+// A PNG written by kestrune-render carries the same keys as text chunks,
+// fields as "EditN" only. One with a "record" chunk is a record: its fields
+// are the panel before the draws and its "draws" chunk is read. An older
+// one, without it, carries the panel after its draws: its fields are read
+// and its "draws" chunk (what ran, for the reader) is not.
+//
+// Every reader takes bytes from anywhere: the result is Params or a
+// ParamsError naming the file, at a cost bounded by kMaxParamsBytes.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "panel/panel.h"
 #include "picture/png.h"
+#include "record/record.h"
 
 namespace kestrune {
+
+// No parameter file, record or PNG that carries one is larger.
+inline constexpr std::size_t kMaxParamsBytes = 64u << 20;
+// Nor is a field text that one can carry.
+inline constexpr std::size_t kMaxCarriedText = 1u << 20;
 
 // What a parameter file sets. A key the file leaves out changes nothing.
 struct Params {
     std::map<int, std::string> texts;  // field number -> text
     std::optional<int> spiralType;
     std::optional<int> regionMask;
+    std::optional<std::vector<std::string>> draws;  // set by a record
 
     void applyTo(PanelTexts& panel, int& spiralType, int& regionMask) const;
+    // The same, and the draws when the file is a record.
+    void applyTo(Record& record) const;
 };
 
 // A malformed parameter file; what() names the file and the line (or chunk).
@@ -57,8 +74,11 @@ Params parseParamsText(std::string_view bytes, const std::string& fileName);
 // The parameters a PNG carries in its text chunks.
 Params parsePngParams(std::string_view bytes, const std::string& fileName);
 
-// Reads the file at path: a PNG when it starts with the PNG signature, else
-// the text form.
+// Either of the two, by the PNG signature.
+Params parseParams(std::string_view bytes, const std::string& fileName);
+
+// Reads the file at path (a regular file, a pipe or a device alike) and
+// parses it.
 Params readParamsFile(const std::string& path);
 
 // The key/text pairs of a panel in file order: Edit1 ... Edit37, type, mask.
@@ -68,8 +88,13 @@ std::vector<TextChunk> paramEntries(const PanelTexts& panel, int spiralType, int
 std::string formatParams(const std::vector<TextChunk>& entries);
 
 // Why a field text cannot go into a parameter file, or nullopt when it can:
-// a line break in the text form; also a NUL byte or malformed UTF-8 in a PNG.
+// a line break in the text form, or more than kMaxCarriedText bytes; also a
+// NUL byte or malformed UTF-8 in a PNG.
 enum class Carrier { Text, Png };
 std::optional<std::string> uncarriable(std::string_view text, Carrier carrier);
+
+// The first field of the panel that cannot be carried, with the reason:
+// "Edit3's text holds a line break"; nullopt when all can.
+std::optional<std::string> uncarriableField(const PanelTexts& panel, Carrier carrier);
 
 }  // namespace kestrune

@@ -1,7 +1,8 @@
-// The names a parameter file and --set take: a field as "EditN" or by its
-// alias ("k1"), and in a parameter file the selections "type" and "mask".
-// One parser for both, so a name means the same wherever it is given; a
-// name that is none of them is refused with the known names closest to it.
+// The names a parameter file, --set and --sweep take: a field as "EditN" or
+// by its alias ("k1"), the selections "type" and "mask", and in a record
+// file "draws". One parser for all, so a name means the same wherever it is
+// given; a name that is none of them is refused with the known names
+// closest to it.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +13,16 @@
 
 namespace kestrune {
 
-enum class KeyKind { Field, Type, Mask };
+enum class KeyKind { Field, Type, Mask, Draws };
 
 struct Key {
     KeyKind kind = KeyKind::Field;
     int field = 0;  // 1 … 37 for a field
 };
 
-// The names a caller takes: fields only (--set), or the selections too.
-enum class KeySet { Fields, FieldsAndSelections };
+// The names a caller takes: fields only (--set), the selections too
+// (--sweep), or also a record's draws (parameter files).
+enum class KeySet { Fields, FieldsAndSelections, FileKeys };
 
 // The key a name stands for, or nullopt.
 std::optional<Key> findKey(std::string_view name, KeySet keys);
@@ -28,6 +30,9 @@ std::optional<Key> findKey(std::string_view name, KeySet keys);
 // The same, or std::invalid_argument saying why the name is none: a field
 // number out of range, or an unknown name with the closest known ones.
 Key parseKey(std::string_view name, KeySet keys);
+
+// The name printed for a key: "EditN", "type", "mask" or "draws".
+std::string keyName(const Key& key);
 
 // Whether a name means a field by number ("Edit" and digits), known or not.
 bool namesAFieldNumber(std::string_view name);

@@ -1,10 +1,10 @@
-#include "cli/keys.h"
+#include "record/keys.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "cli/shown_text.h"
 #include "panel/field_table.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 
@@ -33,7 +33,8 @@ std::vector<std::string> knownNames(KeySet keys) {
     std::vector<std::string> names;
     for (const FieldInfo& f : fieldTable()) names.push_back("Edit" + std::to_string(f.number));
     for (const FieldInfo& f : fieldTable()) names.emplace_back(f.alias);
-    if (keys == KeySet::FieldsAndSelections) names.insert(names.end(), {"type", "mask"});
+    if (keys != KeySet::Fields) names.insert(names.end(), {"type", "mask"});
+    if (keys == KeySet::FileKeys) names.emplace_back("draws");
     return names;
 }
 
@@ -47,8 +48,9 @@ std::string joined(const std::vector<std::string>& names) {
 
 std::optional<Key> findKey(std::string_view name, KeySet keys) {
     if (const auto n = fieldNamed(name)) return Key{KeyKind::Field, *n};
-    if (keys == KeySet::FieldsAndSelections && name == "type") return Key{KeyKind::Type};
-    if (keys == KeySet::FieldsAndSelections && name == "mask") return Key{KeyKind::Mask};
+    if (keys != KeySet::Fields && name == "type") return Key{KeyKind::Type};
+    if (keys != KeySet::Fields && name == "mask") return Key{KeyKind::Mask};
+    if (keys == KeySet::FileKeys && name == "draws") return Key{KeyKind::Draws};
     return std::nullopt;
 }
 
@@ -80,9 +82,21 @@ Key parseKey(std::string_view name, KeySet keys) {
     const bool fields = keys == KeySet::Fields;
     const std::string closest = name.empty() ? "" : "closest: " + joined(closestNames(name, keys)) + "; ";
     const std::string known = fields ? "fields are Edit1 to Edit37 and their aliases"
-                                     : "keys are Edit1 to Edit37, their aliases, type and mask";
+                              : keys == KeySet::FieldsAndSelections
+                                  ? "keys are Edit1 to Edit37, their aliases, type and mask"
+                                  : "keys are Edit1 to Edit37, their aliases, type, mask and draws";
     throw std::invalid_argument((fields ? "unknown field '" : "unknown key '") + shown + "' (" + closest +
                                 known + ")");
+}
+
+std::string keyName(const Key& key) {
+    switch (key.kind) {
+        case KeyKind::Field: return "Edit" + std::to_string(key.field);
+        case KeyKind::Type: return "type";
+        case KeyKind::Mask: return "mask";
+        case KeyKind::Draws: return "draws";
+    }
+    return "";
 }
 
 }  // namespace kestrune

@@ -1,4 +1,4 @@
-#include "cli/shown_text.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 

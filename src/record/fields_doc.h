@@ -1,0 +1,14 @@
+// The field table for people: what `kestrune-render --fields` prints, and
+// the copies the README and the manual page carry, all made from the one
+// table in panel/field_table.h so they never disagree.
+#pragma once
+
+#include <string>
+
+namespace kestrune {
+
+std::string fieldsText();      // plain text for a terminal
+std::string fieldsMarkdown();  // a Markdown table
+std::string fieldsRoff();      // man(7) paragraphs, one per field
+
+}  // namespace kestrune

@@ -1,0 +1,19 @@
+// The SHA-256 of a picture's pixels, the fingerprint records and manifests
+// carry: computed over the 512 × 512 pixels row by row from the top, each as
+// its red, green and blue bytes (786432 bytes, the PNG's decoded image or
+// the NumPy array (512, 512, 3) of uint8), so any decoder can check it.
+#pragma once
+
+#include <string>
+
+#include "render/surface.h"
+
+namespace kestrune {
+
+// 64 lower-case hexadecimal digits.
+std::string pixelSha256(const Surface& surface);
+
+// The same for a picture, "" when it is empty (no draw has started).
+std::string pixelSha256(const Picture& picture);
+
+}  // namespace kestrune

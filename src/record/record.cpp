@@ -1,0 +1,41 @@
+#include "record/record.h"
+
+#include <stdexcept>
+
+#include "record/keys.h"
+#include "record/shown_text.h"
+#include "render/draws.h"
+
+namespace kestrune {
+
+std::vector<std::string> parseDraws(std::string_view text) {
+    std::vector<std::string> draws;
+    while (!text.empty()) {
+        const auto start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        text.remove_prefix(start);
+        const std::string_view name = text.substr(0, text.find(' '));
+        if (!drawNamed(name)) {
+            throw std::invalid_argument("unknown draw '" + shownText(name, 80) +
+                                        "' (draws are k, phi and p)");
+        }
+        draws.emplace_back(name);
+        text.remove_prefix(name.size());
+    }
+    if (draws.empty()) throw std::invalid_argument("draws takes one or more of k, phi and p");
+    return draws;
+}
+
+std::string drawsText(const std::vector<std::string>& draws) {
+    std::string out;
+    for (const std::string& d : draws) out += (out.empty() ? "" : " ") + d;
+    return out;
+}
+
+}  // namespace kestrune
+
+namespace kestrune {
+
+std::string_view kestruneVersion() { return KESTRUNE_VERSION; }
+
+}  // namespace kestrune

@@ -1,0 +1,40 @@
+// A record: what makes a figure again. The panel as it was before the first
+// draw, the two selections, and the draws in the order they ran. Replaying
+// the draws on that panel gives the same pixels and the same panel after,
+// byte for byte (the draws are exact and read nothing else).
+//
+// Its file form is a parameter file with a "draws=k phi" line (params.h);
+// record_file.h writes it with the panel after the draws and the pixels'
+// SHA-256 as comments, and as a PNG's text chunks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panel/panel.h"
+
+namespace kestrune {
+
+struct Record {
+    MemoryPanel panel;               // before the first draw
+    int spiralType = 0;              // RadioGroup1.ItemIndex: 0 or 1
+    int regionMask = 1;              // RadioGroup2.ItemIndex: 0, 1 or 2
+    std::vector<std::string> draws;  // "k", "phi" or "p", in order
+};
+
+// The draws of "k phi" (names parted by blanks); std::invalid_argument for
+// an unknown name or none at all.
+std::vector<std::string> parseDraws(std::string_view text);
+
+// "k phi": the names parted by one blank.
+std::string drawsText(const std::vector<std::string>& draws);
+
+}  // namespace kestrune
+
+namespace kestrune {
+
+// This build's version, e.g. "0.1.0".
+std::string_view kestruneVersion();
+
+}  // namespace kestrune

@@ -1,0 +1,74 @@
+#include "record/record_file.h"
+
+#include "panel/errors.h"
+#include "panel/field_table.h"
+#include "record/params.h"
+#include "record/pixel_hash.h"
+
+namespace kestrune {
+
+namespace {
+
+unsigned drawFlags(const std::vector<std::string>& draws) {
+    unsigned flags = 0;
+    for (const std::string& d : draws)
+        flags |= d == "k" ? kKDraw : d == "phi" ? kPhiDraw : d == "p" ? kPDraw : 0u;
+    return flags;
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text) c = c == '\n' || c == '\r' ? ' ' : c;
+    return text;
+}
+
+}  // namespace
+
+std::vector<int> fieldsWrittenBy(const std::vector<std::string>& draws) {
+    const unsigned flags = drawFlags(draws);
+    std::vector<int> fields;
+    for (const FieldInfo& f : fieldTable()) {
+        if (f.writtenBy & flags) fields.push_back(f.number);
+    }
+    return fields;
+}
+
+std::string stopText(const Record& record, const Figure& figure) {
+    if (!figure.stop) return "";
+    const std::size_t i = figure.stop->draw;
+    return "draw " + std::to_string(i + 1) + " of " + std::to_string(record.draws.size()) + " (" +
+           record.draws[i] + "): " + errorBoxText(figure.stop->message);
+}
+
+std::string recordText(const Record& record, const Figure& figure, std::string_view software) {
+    std::string out = "# Kestrune record, written by " + std::string(software) +
+                      ": the panel before the draws, the\n"
+                      "# selections and the draws. kestrune-render --params FILE makes the figure again.\n";
+    out += formatParams(paramEntries(record.panel, record.spiralType, record.regionMask));
+    out += "draws=" + drawsText(record.draws) + "\n";
+    out += "# After the draws, the fields they write:\n";
+    for (const int n : fieldsWrittenBy(record.draws)) {
+        out += "# Edit" + std::to_string(n) + "=" + oneLine(figure.panel.text(n)) + "\n";
+    }
+    if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
+        out += "# SHA-256 of the pixels: " + sha + "\n";
+    }
+    if (figure.stop) out += "# Stopped at " + oneLine(stopText(record, figure)) + "\n";
+    return out;
+}
+
+std::vector<TextChunk> recordChunks(const Record& record, const Figure& figure, std::string_view software) {
+    std::vector<TextChunk> chunks = paramEntries(record.panel, record.spiralType, record.regionMask);
+    chunks.push_back({"draws", drawsText(record.draws)});
+    chunks.push_back({"record", "1"});
+    chunks.push_back({"Software", std::string(software)});
+    for (const int n : fieldsWrittenBy(record.draws)) {
+        chunks.push_back({"after Edit" + std::to_string(n), figure.panel.text(n)});
+    }
+    if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
+        chunks.push_back({"pixels SHA-256", sha});
+    }
+    if (figure.stop) chunks.push_back({"stopped", stopText(record, figure)});
+    return chunks;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,136 @@
+#include "record/sweep.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "record/shown_text.h"
+
+namespace kestrune {
+
+namespace {
+
+// A decimal integer: an optional "-" and digits, nothing else.
+std::optional<std::int64_t> integer(std::string_view text) {
+    std::int64_t value = 0;
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> splitAt(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    for (;;) {
+        const auto at = text.find(separator);
+        parts.emplace_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+void checkSelection(const Key& key, std::string_view name, std::string_view value) {
+    if (key.kind == KeyKind::Field) return;
+    const int last = key.kind == KeyKind::Type ? 1 : 2;
+    if (value.size() != 1 || value[0] < '0' || value[0] > '0' + last) {
+        throw std::invalid_argument(std::string(name) + " takes 0 to " + std::to_string(last) + ", not '" +
+                                    shownText(value, 80) + "'");
+    }
+}
+
+}  // namespace
+
+SweepAxis SweepAxis::parse(std::string_view option) {
+    const auto eq = option.find('=');
+    if (eq == std::string_view::npos) {
+        throw std::invalid_argument("--sweep takes NAME=FROM:TO:STEP or NAME=V1,V2,…, not '" +
+                                    shownText(option, 80) + "'");
+    }
+    SweepAxis axis;
+    axis.name_ = std::string(option.substr(0, eq));
+    axis.key_ = parseKey(axis.name_, KeySet::FieldsAndSelections);
+    const std::string_view values = option.substr(eq + 1);
+    if (values.find(':') == std::string_view::npos) {
+        axis.list_ = splitAt(values, ',');
+    } else {
+        const std::vector<std::string> parts = splitAt(values, ':');
+        const auto from = parts.size() == 3 ? integer(parts[0]) : std::nullopt;
+        const auto to = parts.size() == 3 ? integer(parts[1]) : std::nullopt;
+        const auto step = parts.size() == 3 ? integer(parts[2]) : std::nullopt;
+        if (!from || !to || !step) {
+            throw std::invalid_argument("a range is FROM:TO:STEP in decimal integers, not '" +
+                                        shownText(values, 80) + "'");
+        }
+        if (*step == 0 || (*to - static_cast<__int128>(*from)) * *step < 0) {
+            throw std::invalid_argument("the range " + shownText(values, 80) + " holds no value");
+        }
+        axis.isRange_ = true;
+        axis.from_ = *from;
+        axis.step_ = *step;
+        const __int128 count = (*to - static_cast<__int128>(*from)) / *step + 1;
+        axis.count_ = count > static_cast<__int128>(kMaxSweepFigures) ? kMaxSweepFigures + 1
+                                                                      : static_cast<std::uint64_t>(count);
+    }
+    // A range's values lie between its first and its last.
+    if (axis.isRange_) {
+        checkSelection(axis.key_, axis.name_, axis.value(0));
+        checkSelection(axis.key_, axis.name_, axis.value(axis.size() - 1));
+    }
+    for (const std::string& v : axis.list_) checkSelection(axis.key_, axis.name_, v);
+    return axis;
+}
+
+std::string SweepAxis::value(std::uint64_t i) const {
+    if (!isRange_) return list_[i];
+    return std::to_string(static_cast<std::int64_t>(from_ + static_cast<__int128>(step_) * i));
+}
+
+Sweep::Sweep(std::vector<SweepAxis> axes) : axes_(std::move(axes)) {
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (keyName(axes_[i].key()) == keyName(axes_[j].key())) {
+                throw std::invalid_argument("--sweep " + axes_[i].name() + " and --sweep " + axes_[j].name() +
+                                            " name the same " + keyName(axes_[i].key()));
+            }
+        }
+        const std::uint64_t n = axes_[i].size();
+        if (n > kMaxSweepFigures || size_ * n > kMaxSweepFigures) {
+            throw std::invalid_argument("a sweep holds at most " + std::to_string(kMaxSweepFigures) +
+                                        " figures; split it into several");
+        }
+        size_ *= n;
+    }
+}
+
+std::vector<std::string> Sweep::valuesAt(std::uint64_t i) const {
+    std::vector<std::string> values(axes_.size());
+    for (std::size_t a = axes_.size(); a-- > 0;) {
+        values[a] = axes_[a].value(i % axes_[a].size());
+        i /= axes_[a].size();
+    }
+    return values;
+}
+
+Record Sweep::apply(Record record, const std::vector<std::string>& values) const {
+    for (std::size_t a = 0; a < axes_.size(); ++a) {
+        const Key& key = axes_[a].key();
+        switch (key.kind) {
+            case KeyKind::Field: record.panel.setText(key.field, values[a]); break;
+            case KeyKind::Type: record.spiralType = values[a][0] - '0'; break;
+            case KeyKind::Mask: record.regionMask = values[a][0] - '0'; break;
+            case KeyKind::Draws: break;
+        }
+    }
+    return record;
+}
+
+Shard Shard::parse(std::string_view text) {
+    const auto slash = text.find('/');
+    const auto k = slash == std::string_view::npos ? std::nullopt : integer(text.substr(0, slash));
+    const auto n = slash == std::string_view::npos ? std::nullopt : integer(text.substr(slash + 1));
+    if (!k || !n || *k < 0 || *n < 1 || *k >= *n) {
+        throw std::invalid_argument("--shard takes K/N with 0 <= K < N, not '" + shownText(text, 80) + "'");
+    }
+    return {static_cast<std::uint64_t>(*k), static_cast<std::uint64_t>(*n)};
+}
+
+}  // namespace kestrune
