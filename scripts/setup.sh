@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-extra fonts-ipafont-gothic
-  libpng-dev dpkg-dev file
+  libpng-dev nettle-dev dpkg-dev file
   imagemagick desktop-file-utils
 )
 

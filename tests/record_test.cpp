@@ -1,0 +1,140 @@
+// Records: rendering a figure from one, writing it down, reading it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <typeinfo>
+
+#include "panel/errors.h"
+#include "record/figure.h"
+#include "record/params.h"
+#include "record/pixel_hash.h"
+#include "record/record_file.h"
+#include "render/k_draw.h"
+#include "render/phi_draw.h"
+
+namespace kestrune {
+namespace {
+
+Record recordOf(std::vector<std::string> draws, std::vector<std::pair<int, std::string>> texts = {},
+                int type = 0, int mask = 1) {
+    Record r;
+    for (const auto& [n, text] : texts) r.panel.setText(n, text);
+    r.spiralType = type;
+    r.regionMask = mask;
+    r.draws = std::move(draws);
+    return r;
+}
+
+bool samePixels(const Picture& a, const Picture& b) {
+    if (!a.surface() || !b.surface()) return !a.surface() && !b.surface();
+    constexpr std::size_t kBytes = sizeof(std::uint32_t) * Surface::kSize * Surface::kSize;
+    return std::memcmp(a.surface()->bits(), b.surface()->bits(), kBytes) == 0;
+}
+
+std::string panelText(const PanelTexts& panel) { return formatParams(paramEntries(panel, 0, 0)); }
+
+TEST(PixelHash, RowsFromTheTopAsRedGreenBlueBytes) {
+    Surface s;
+    EXPECT_EQ(pixelSha256(s), "902ab44f9b6b07c34a29958b325726ba7f6d506403335cf95a2af25e0ca1ad00");
+    s.write(1, 0, 0x0000FF);  // red
+    s.write(4, 2, 0x563412);  // 0x00BBGGRR: red 0x12, green 0x34, blue 0x56
+    EXPECT_EQ(pixelSha256(s), "8d3a8d3b0807750cbeb1e38e41430473b76cd70895fa3501594611940f99c122");
+    EXPECT_EQ(pixelSha256(Picture()), "");
+}
+
+TEST(RenderFigure, RunsTheDrawsInOrderOnACopyOfThePanel) {
+    const Record record = recordOf({"k", "phi"}, {{3, "-500"}}, 1, 2);
+    const Figure figure = renderFigure(record);
+    ASSERT_FALSE(figure.stop);
+    EXPECT_EQ(record.panel.text(4), "0");  // the record keeps the panel before the draws
+
+    MemoryPanel panel;
+    panel.setText(3, "-500");
+    Picture picture;
+    Drawing drawing{panel, picture, 1, 2};
+    kDraw(drawing);
+    phiDraw(drawing);
+    EXPECT_EQ(panelText(figure.panel), panelText(panel));
+    EXPECT_TRUE(samePixels(figure.picture, picture));
+}
+
+TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {
+    std::vector<int> progress;
+    const Record record = recordOf({"k", "k", "phi"}, {{1, "0"}}, 1);
+    const Figure figure = renderFigure(record, [&](int p) { progress.push_back(p); });
+    ASSERT_TRUE(figure.stop);
+    EXPECT_EQ(figure.stop->draw, 0u);
+    EXPECT_EQ(figure.stop->message, "0 による浮動小数点数除算");
+    try {
+        std::rethrow_exception(figure.stop->error);
+    } catch (const Exception& e) {
+        EXPECT_NE(typeid(e), typeid(Exception));  // its own kind survives
+        EXPECT_EQ(e.message(), figure.stop->message);
+    }
+    EXPECT_EQ(figure.panel.text(4), "7");  // k wrote its derived texts before it faulted
+    EXPECT_EQ(stopText(record, figure), "draw 1 of 3 (k): 0 による浮動小数点数除算.");
+    EXPECT_FALSE(figure.picture.empty());
+    EXPECT_TRUE(progress.empty() || progress.back() != 0);  // no reset to 0 after a fault
+    EXPECT_THROW(renderFigure(recordOf({"q"})), std::invalid_argument);
+}
+
+TEST(RecordFile, ReadsBackToTheSameRecordWithCommentsForTheReader) {
+    const Record record = recordOf({"k", "phi"}, {{3, "-500"}, {20, " x=y "}}, 1, 2);
+    const Figure figure = renderFigure(record);
+    const std::string text = recordText(record, figure, "kestrune-render 9.9");
+    EXPECT_EQ(text.rfind("# Kestrune record, written by kestrune-render 9.9:", 0), 0u);
+    EXPECT_NE(text.find("\nEdit3=-500\n"), std::string::npos);
+    EXPECT_NE(text.find("\nEdit20= x=y \n"), std::string::npos);
+    EXPECT_NE(text.find("\ntype=1\nmask=2\ndraws=k phi\n# After the draws, the fields they write:\n# Edit2="),
+              std::string::npos);
+    EXPECT_NE(text.find("\n# Edit3=" + figure.panel.text(3) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# Edit9=" + figure.panel.text(9) + "\n"), std::string::npos);
+    EXPECT_EQ(text.find("# Edit1="), std::string::npos);  // no draw writes Edit1
+    EXPECT_NE(text.find("\n# SHA-256 of the pixels: " + pixelSha256(figure.picture) + "\n"),
+              std::string::npos);
+
+    Record back;
+    parseParamsText(text, "r.txt").applyTo(back);
+    EXPECT_EQ(panelText(back.panel), panelText(record.panel));
+    EXPECT_EQ(back.draws, record.draws);
+    EXPECT_EQ(back.spiralType, 1);
+    EXPECT_EQ(back.regionMask, 2);
+
+    const Record stopping = recordOf({"phi"}, {{4, "180"}});
+    const std::string stopped = recordText(stopping, renderFigure(stopping), "x");
+    EXPECT_NE(stopped.find("\n# Stopped at draw 1 of 1 (phi): 不正な浮動小数点数演算命令.\n"),
+              std::string::npos);
+}
+
+TEST(RecordFile, PngCarriesTheRecordAndOlderPngsTheirPanelOnly) {
+    const Record record = recordOf({"p", "k"}, {{5, "50"}, {37, "七十五"}});
+    const Figure figure = renderFigure(record);
+    const auto bytes =
+        encodePng(*figure.picture.surface(), recordChunks(record, figure, "kestrune-render 9.9"));
+    const Params p = parsePngParams(std::string(bytes.begin(), bytes.end()), "r.png");
+    Record back;
+    p.applyTo(back);
+    EXPECT_EQ(panelText(back.panel), panelText(record.panel));
+    EXPECT_EQ(back.draws, record.draws);
+
+    std::map<std::string, std::string> chunks;
+    for (const TextChunk& c : readPngTexts(std::string(bytes.begin(), bytes.end())))
+        chunks[c.keyword] = c.text;
+    EXPECT_EQ(chunks["Software"], "kestrune-render 9.9");
+    EXPECT_EQ(chunks["after Edit3"], figure.panel.text(3));
+    EXPECT_EQ(chunks["pixels SHA-256"], pixelSha256(figure.picture));
+    EXPECT_EQ(chunks.count("after Edit1"), 0u);
+
+    // An older PNG: the panel after its draws, and the draws that ran for
+    // the reader only.
+    const auto older = encodePng(Surface(), {{"Edit3", "110"}, {"draws", "p k (stopped with an error)"}});
+    const Params o = parsePngParams(std::string(older.begin(), older.end()), "old.png");
+    EXPECT_EQ(o.texts, (std::map<int, std::string>{{3, "110"}}));
+    EXPECT_FALSE(o.draws);
+
+    const auto noDraws = encodePng(Surface(), {{"Edit3", "110"}, {"record", "1"}});
+    EXPECT_THROW(parsePngParams(std::string(noDraws.begin(), noDraws.end()), "n.png"), ParamsError);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,166 @@
+// Sweeps: their values and order, shards, file-name patterns, manifests.
+#include "record/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include "record/manifest.h"
+#include "record/out_pattern.h"
+
+namespace kestrune {
+namespace {
+
+Sweep sweepOf(std::vector<std::string> options) {
+    std::vector<SweepAxis> axes;
+    for (const std::string& o : options) axes.push_back(SweepAxis::parse(o));
+    return Sweep(std::move(axes));
+}
+
+std::vector<std::string> valuesOf(const SweepAxis& axis) {
+    std::vector<std::string> values;
+    for (std::uint64_t i = 0; i < axis.size(); ++i) values.push_back(axis.value(i));
+    return values;
+}
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(Sweep, RangesAndLists) {
+    using V = std::vector<std::string>;
+    const std::pair<std::string, V> cases[] = {
+        {"k1=250:1000:250", {"250", "500", "750", "1000"}},
+        {"Edit3=250:900:250", {"250", "500", "750"}},  // never past TO
+        {"n1=3:-3:-3", {"3", "0", "-3"}},
+        {"w=7:7:1", {"7"}},
+        {"radius=-9223372036854775808:-9223372036854775807:5", {"-9223372036854775808"}},
+        {"bg_red=1,, 2 ,x", {"1", "", " 2 ", "x"}},  // texts as given
+        {"k1=", {""}},
+        {"type=0,1", {"0", "1"}},
+        {"mask=0:2:1", {"0", "1", "2"}},
+    };
+    for (const auto& [option, values] : cases)
+        EXPECT_EQ(valuesOf(SweepAxis::parse(option)), values) << option;
+}
+
+TEST(Sweep, BadOptionsSayWhy) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"k1", "--sweep takes NAME=FROM:TO:STEP or NAME=V1,V2,…, not 'k1'"},
+        {"k1=1:2", "a range is FROM:TO:STEP in decimal integers, not '1:2'"},
+        {"k1=1:2:x", "a range is FROM:TO:STEP in decimal integers, not '1:2:x'"},
+        {"k1=+1:2:1", "a range is FROM:TO:STEP in decimal integers, not '+1:2:1'"},
+        {"k1=1:99999999999999999999:1",
+         "a range is FROM:TO:STEP in decimal integers, not '1:99999999999999999999:1'"},
+        {"k1=1:5:0", "the range 1:5:0 holds no value"},
+        {"k1=5:1:1", "the range 5:1:1 holds no value"},
+        {"type=0:2:1", "type takes 0 to 1, not '2'"},
+        {"mask=1,3", "mask takes 0 to 2, not '3'"},
+        {"kk=1",
+         "unknown key 'kk' (closest: k1, k2; keys are the fields kestrune-render --fields lists, type and "
+         "mask)"},
+    };
+    for (const auto& [option, message] : cases) {
+        EXPECT_EQ(messageOf([&] { SweepAxis::parse(option); }), message) << option;
+    }
+    EXPECT_EQ(messageOf([] {
+                  sweepOf({"k1=1,2", "Edit3=5"});
+              }),
+              "--sweep Edit3 and --sweep k1 name the same Edit3");
+    EXPECT_EQ(messageOf([] {
+                  sweepOf({"k1=1:1000:1", "k2=1:1001:1"});
+              }),
+              "a sweep holds at most 1000000 figures; split it into several");
+    EXPECT_EQ(messageOf([] { sweepOf({"k1=0:9223372036854775807:1"}); }),
+              "a sweep holds at most 1000000 figures; split it into several");
+}
+
+TEST(Sweep, FirstOptionVariesSlowest) {
+    const Sweep sweep = sweepOf({"k1=1,2", "n1=10:30:10", "type=0,1"});
+    ASSERT_EQ(sweep.size(), 12u);
+    EXPECT_EQ(sweep.valuesAt(0), (std::vector<std::string>{"1", "10", "0"}));
+    EXPECT_EQ(sweep.valuesAt(1), (std::vector<std::string>{"1", "10", "1"}));
+    EXPECT_EQ(sweep.valuesAt(2), (std::vector<std::string>{"1", "20", "0"}));
+    EXPECT_EQ(sweep.valuesAt(11), (std::vector<std::string>{"2", "30", "1"}));
+
+    Record base;
+    base.panel.setText(3, "999");
+    const Record r = sweep.apply(base, sweep.valuesAt(7));  // k1=2, n1=10, type=1
+    EXPECT_EQ(r.panel.text(3), "2");
+    EXPECT_EQ(r.panel.text(2), "10");
+    EXPECT_EQ(r.spiralType, 1);
+    EXPECT_EQ(Sweep().size(), 1u);
+}
+
+TEST(Sweep, ShardsPartTheCombinations) {
+    const Shard s = Shard::parse("1/3");
+    EXPECT_TRUE(s.holds(1) && s.holds(4) && !s.holds(0) && !s.holds(5));
+    for (const char* bad : {"3/3", "-1/2", "1/0", "1", "a/b", "1/2/3"}) {
+        EXPECT_EQ(messageOf([&] { Shard::parse(bad); }),
+                  "--shard takes K/N with 0 <= K < N, not '" + std::string(bad) + "'");
+    }
+}
+
+TEST(OutPattern, NamesFromValuesAndIndex) {
+    const Sweep sweep = sweepOf({"k1=250,500", "n1=8"});
+    const OutPattern p("figs/k{k1}-n{Edit2}-{index}.png", sweep, "--out");
+    EXPECT_EQ(p.nameFor(1, sweep.valuesAt(1)), "figs/k500-n8-1.png");
+    EXPECT_NO_THROW(checkNames({&p}, sweep));
+
+    const std::pair<std::string, std::string> bad[] = {
+        {"f{k2}.png", "--out: the placeholder {k2} names no swept key nor index: Edit8 is not swept"},
+        {"f{kk}.png",
+         "--out: the placeholder {kk} names no swept key nor index: unknown key 'kk' (closest: k1, "
+         "k2; keys are the fields kestrune-render --fields lists, type and mask)"},
+        {"f{k1.png", "--out: a brace that opens or closes no placeholder in 'f{k1.png'"},
+        {"f}.png", "--out: a brace that opens or closes no placeholder in 'f}.png'"},
+        {"f{{k1}}.png", "--out: a brace that opens or closes no placeholder in 'f{{k1}}.png'"},
+    };
+    for (const auto& [pattern, message] : bad) {
+        EXPECT_EQ(messageOf([&] { OutPattern(pattern, sweep, "--out"); }), message) << pattern;
+    }
+}
+
+TEST(OutPattern, TwoFiguresOneNameIsRefused) {
+    const Sweep sweep = sweepOf({"k1=1,11", "n1=11,1"});
+    const OutPattern joined("{k1}{n1}.png", sweep, "--out");  // 1 + 11 and 11 + 1
+    EXPECT_EQ(messageOf([&] { checkNames({&joined}, sweep); }),
+              "figures 0 and 3 of the sweep would both be written to '111.png'; put {index} or the swept "
+              "names in the pattern");
+    const OutPattern partial("k{k1}.png", sweep, "--out");
+    EXPECT_NE(messageOf([&] { checkNames({&partial}, sweep); }), "no error");
+    const OutPattern out("{index}.png", sweep, "--out"), record("{index}.png", sweep, "--record");
+    EXPECT_EQ(messageOf([&] {
+                  checkNames({&out, &record}, sweep);
+              }),
+              "two files of figure 0 of the sweep would both be written to '0.png'; put {index} or the swept "
+              "names in the pattern");
+
+    const Sweep slash = sweepOf({"k1=1,a/b"});
+    const OutPattern p("{k1}.png", slash, "--out");
+    EXPECT_EQ(messageOf([&] { checkNames({&p}, slash); }),
+              "the value 'a/b' of k1 cannot go into a file name");
+    const Sweep dots = sweepOf({"k1=..,1"});
+    EXPECT_NE(messageOf([&] { checkNames({&p}, dots); }), "no error");
+}
+
+TEST(Manifest, CsvQuotingAndRows) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},   {"", ""},
+        {"a,b", "\"a,b\""},   {"say \"x\"", "\"say \"\"x\"\"\""},
+        {"1\n2", "\"1\n2\""}, {" 5", "\" 5\""},
+        {"5 ", "\"5 \""},     {"'a' は整数ではありません.", "'a' は整数ではありません."},
+    };
+    for (const auto& [text, field] : cases) EXPECT_EQ(csvField(text), field) << text;
+
+    const Sweep sweep = sweepOf({"k1=1,2", "type=0,1"});
+    EXPECT_EQ(manifestHeader(sweep), "index,file,Edit3,type,status,error,sha256\n");
+    EXPECT_EQ(manifestLine({3, "a,b.png", {"x,y", "1"}, 1, "'x,y' は整数ではありません.", "ab12"}),
+              "3,\"a,b.png\",\"x,y\",1,1,\"'x,y' は整数ではありません.\",ab12\n");
+}
+
+}  // namespace
+}  // namespace kestrune
