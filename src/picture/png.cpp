@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "picture/picture_file.h"
@@ -26,6 +27,16 @@ void recordError(png_structp png, png_const_charp message) {
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng allocates a chunk's whole stated length before it reads the data,
+// so a few bytes that claim a 2 GB text chunk would cost 2 GB. No block a
+// reader of ours needs is that large: a refused one makes libpng drop the
+// chunk or stop with an error.
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kMaxChunkBytes + 64 ? std::malloc(size) : nullptr;
+}
+
+void boundedFree(png_structp, png_voidp block) { std::free(block); }
 
 bool isAscii(std::string_view s) {
     for (const char c : s) {
@@ -163,7 +174,8 @@ bool hasPngSignature(std::string_view bytes) { return bytes.substr(0, kSignature
 
 std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     std::string error;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning,
+                                               nullptr, boundedMalloc, boundedFree);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);

@@ -9,7 +9,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kNone = -1, kIndex = -2;
+constexpr int kIndex = -2;
 
 int placeholderAxis(std::string_view name, const Sweep& sweep, std::string_view option) {
     if (name == "index") return kIndex;

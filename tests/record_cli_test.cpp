@@ -1,0 +1,243 @@
+// Records, names and sweeps as the renderer's users meet them.
+//
+// KESTRUNE_PROPERTY_CASES sets how many random records make the round trip
+// (a fixed sample of 6 by default), KESTRUNE_PROPERTY_SEED the first seed.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "random_panels.h"
+#include "record/pixel_hash.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class RecordCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kestrune-record-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result run(const std::string& args) {
+        const fs::path errFile = dir_ / "stderr";
+        const std::string command = std::string(KESTRUNE_RENDER_BIN) + " " + args + " 2>" + errFile.string();
+        Result r{};
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::array<char, 4096> buf{};
+        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
+        const int status = ::pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = text(errFile);
+        return r;
+    }
+    std::string text(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+int environmentNumber(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+// A random record as options: texts near every threshold, both spiral
+// types, every mask, one to three draws of any kind.
+std::string randomRecordOptions(std::uint32_t seed) {
+    kestrune::PanelValues values(seed);
+    std::string options;
+    for (int edits = values.pick(8); edits > 0; --edits) {
+        const int field = values.pick(4) == 0 ? 1 + values.pick(kestrune::kFieldCount) : 1 + values.pick(16);
+        options += " --set " + quoted("Edit" + std::to_string(field) + "=" + values.text(field));
+    }
+    options += " --type " + std::to_string(values.pick(2)) + " --mask " + std::to_string(values.pick(3));
+    static const char* const kDraws[] = {"k", "phi", "p"};
+    for (int draws = 1 + values.pick(3); draws > 0; --draws)
+        options += std::string(" --draw ") + kDraws[values.pick(3)];
+    return options;
+}
+
+TEST_F(RecordCli, RecordsAndTheirPngsMakeTheFigureAgain) {
+    const int count = environmentNumber("KESTRUNE_PROPERTY_CASES", 6);
+    const auto first = static_cast<std::uint32_t>(environmentNumber("KESTRUNE_PROPERTY_SEED", 1));
+    for (std::uint32_t seed = first; seed < first + static_cast<std::uint32_t>(count); ++seed) {
+        const std::string options = randomRecordOptions(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + options);
+        // Failed draws leave their picture too, so that it is compared as well.
+        const Result made =
+            run(options + " --keep-partial --record " + path("r.txt") + " --out " + path("o.png"));
+        ASSERT_TRUE(made.status == 0 || made.status == 1) << made.err;
+        const Result fromText = run("--keep-partial --params " + path("r.txt") + " --out " + path("a.png") +
+                                    " --record " + path("ra.txt"));
+        const Result fromPng = run("--keep-partial --params " + path("o.png") + " --out " + path("b.png") +
+                                   " --record " + path("rb.txt"));
+        EXPECT_EQ(fromText.status, made.status) << fromText.err;
+        EXPECT_EQ(fromPng.status, made.status) << fromPng.err;
+        EXPECT_EQ(fromText.err, made.err);
+        const std::string png = text(path("o.png")), record = text(path("r.txt"));
+        EXPECT_FALSE(png.empty());
+        EXPECT_TRUE(text(path("a.png")) == png && text(path("b.png")) == png);
+        EXPECT_EQ(text(path("ra.txt")), record);
+        EXPECT_EQ(text(path("rb.txt")), record);
+    }
+}
+
+TEST_F(RecordCli, TheIssuesOwnCommandsGiveTheSameBmp) {
+    const std::string options = "--set phi1=30 --mask 2 --draw phi --draw k --type 1";
+    ASSERT_EQ(run(options + " --record " + path("r.txt") + " --out " + path("o.png")).status, 0);
+    ASSERT_EQ(run(options + " --out " + path("first.bmp")).status, 0);
+    ASSERT_EQ(run("--params " + path("r.txt") + " --out " + path("a.bmp")).status, 0);
+    ASSERT_EQ(run("--params " + path("o.png") + " --out " + path("b.bmp")).status, 0);
+    const std::string first = text(path("first.bmp"));
+    EXPECT_EQ(first.size(), 786486u);
+    EXPECT_EQ(text(path("a.bmp")), first);
+    EXPECT_EQ(text(path("b.bmp")), first);
+
+    // A --draw given replaces the record's draws; the panel is the record's.
+    ASSERT_EQ(run("--params " + path("r.txt") + " --draw phi --out " + path("c.bmp")).status, 0);
+    ASSERT_EQ(run("--set phi1=30 --mask 2 --type 1 --draw phi --out " + path("d.bmp")).status, 0);
+    EXPECT_EQ(text(path("c.bmp")), text(path("d.bmp")));
+}
+
+TEST_F(RecordCli, PanelPrintsThePanelAfterTheDraws) {
+    const Result r = run("--set Edit3=500 --record " + path("r.txt") + " --panel");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nEdit4=14\n"), std::string::npos) << r.out;      // derived by the draw
+    EXPECT_NE(text(path("r.txt")).find("\nEdit4=0\n"), std::string::npos);  // the record's is from before
+    EXPECT_NE(text(path("r.txt")).find("\n# Edit4=14\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("draws="), std::string::npos);
+}
+
+TEST_F(RecordCli, AliasesAndFieldNamesAreOne) {
+    const Result byAlias = run("--set k1=500 --set radius=200 --out " + path("a.bmp") + " --panel");
+    const Result byName = run("--set Edit3=500 --set Edit13=200 --out " + path("b.bmp") + " --panel");
+    EXPECT_EQ(byAlias.status, 0) << byAlias.err;
+    EXPECT_EQ(byAlias.out, byName.out);  // printed as EditN
+    EXPECT_EQ(text(path("a.bmp")), text(path("b.bmp")));
+
+    std::ofstream(path("p.txt")) << "k1=500\nradius=200\n";
+    EXPECT_EQ(run("--params " + path("p.txt") + " --panel").out, byName.out);
+
+    const Result unknown = run("--set kk=5");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(
+        unknown.err.substr(0, unknown.err.find('\n')),
+        "kestrune-render: unknown field 'kk' (closest: k1, k2; kestrune-render --fields lists them all)");
+    const Result fields = run("--fields");
+    EXPECT_EQ(fields.status, 0);
+    EXPECT_NE(fields.out.find("\nEdit3 (k1): default 1000, unit 1/1000, caption \"k, /1000\"\n"),
+              std::string::npos);
+}
+
+// The pixels of a 24-bit BMP as a surface, to hash them.
+std::string bmpSha256(const std::string& bmp) {
+    kestrune::Surface surface;
+    for (int y = 0; y < kestrune::Surface::kSize; ++y) {
+        for (int x = 0; x < kestrune::Surface::kSize; ++x) {
+            const auto at = 54 + static_cast<std::size_t>(
+                                     (kestrune::Surface::kSize - 1 - y) * kestrune::Surface::kSize + x) *
+                                     3;
+            const auto byte = [&](std::size_t i) {
+                return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + i]));
+            };
+            surface.write(x, y, static_cast<kestrune::Colour>(byte(2) | byte(1) << 8 | byte(0) << 16));
+        }
+    }
+    return kestrune::pixelSha256(surface);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST_F(RecordCli, SweepEqualsSingleRendersAndShardsMakeItUp) {
+    const std::string sweep = " --sweep k1=250,500 --sweep n1=4:12:4 --set Edit2=x";
+    const Result whole =
+        run(sweep + " --out " + path("f{index}-k{k1}-n{Edit2}.bmp") + " --manifest " + path("m.csv"));
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    const std::vector<std::string> rows = lines(text(path("m.csv")));
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "index,file,Edit3,Edit2,status,error,sha256");
+    int index = 0;
+    for (const char* k : {"250", "500"}) {
+        for (const char* n : {"4", "8", "12"}) {
+            const std::string name = "f" + std::to_string(index) + "-k" + k + "-n" + n + ".bmp";
+            ASSERT_EQ(
+                run(std::string("--set k1=") + k + " --set n1=" + n + " --out " + path("one.bmp")).status, 0);
+            const std::string single = text(path("one.bmp"));
+            EXPECT_EQ(text(path(name)), single) << name;
+            EXPECT_EQ(
+                rows[static_cast<std::size_t>(index) + 1],
+                std::to_string(index) + "," + path(name) + "," + k + "," + n + ",0,," + bmpSha256(single));
+            ++index;
+        }
+    }
+
+    const std::string shards = sweep + " --out " + path("s{index}.bmp");
+    ASSERT_EQ(run(shards + " --shard 0/2 --manifest " + path("m0.csv")).status, 0);
+    ASSERT_EQ(run(shards + " --shard 1/2 --manifest " + path("m1.csv")).status, 0);
+    std::vector<std::string> joined = lines(text(path("m0.csv")) + text(path("m1.csv")));
+    std::vector<std::string> expected = lines(text(path("m.csv")));
+    for (auto& row : expected) row = std::regex_replace(row, std::regex("f([0-9])-k[0-9]+-n[0-9]+"), "s$1");
+    EXPECT_EQ(joined.front(), expected.front());  // one header, from shard 0
+    std::sort(joined.begin() + 1, joined.end());
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_EQ(joined, expected);
+}
+
+TEST_F(RecordCli, AFailingFigureDoesNotStopTheSweep) {
+    const Result r =
+        run("--sweep 'k1=500,bad,700' --out " + path("f{k1}.png") + " --manifest " + path("m.csv"));
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> rows = lines(text(path("m.csv")));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::string prefixes[] = {"0," + path("f500.png") + ",500,0,,",
+                                    "1," + path("fbad.png") + ",bad,1,'bad' は整数ではありません.,",
+                                    "2," + path("f700.png") + ",700,0,,"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i + 1].rfind(prefixes[i], 0), 0u) << rows[i + 1];
+        EXPECT_EQ(rows[i + 1].size(), prefixes[i].size() + 64)
+            << rows[i + 1];  // the SHA-256 of what was drawn
+    }
+    EXPECT_TRUE(fs::exists(path("f500.png")));
+    EXPECT_FALSE(fs::exists(path("fbad.png")));  // a failed figure leaves no file
+    EXPECT_TRUE(fs::exists(path("f700.png")));
+
+    const Result clash = run("--sweep k1=1,2 --out " + path("same.png"));
+    EXPECT_EQ(clash.status, 2);
+    EXPECT_NE(clash.err.find("would both be written to"), std::string::npos) << clash.err;
+}
+
+}  // namespace
