@@ -1,0 +1,44 @@
+#include "cli/progress_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace kestrune {
+
+ProgressLine::ProgressLine(std::uint64_t total)
+    : shown_(::isatty(STDERR_FILENO) == 1), total_(total), start_(Clock::now()), lastDrawn_(start_) {}
+
+void ProgressLine::figureDone() {
+    ++done_;
+    if (shown_ && Clock::now() - lastDrawn_ >= std::chrono::milliseconds(250)) draw();
+}
+
+void ProgressLine::draw() {
+    lastDrawn_ = Clock::now();
+    const double seconds = std::chrono::duration<double>(lastDrawn_ - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
+    char line[160];
+    const int n =
+        std::snprintf(line, sizeof line, "\r%llu/%llu figures, %.1f per second, %.0f s left",
+                      static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_), rate,
+                      rate > 0 ? static_cast<double>(total_ - done_) / rate : 0.0);
+    const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+    std::fprintf(stderr, "%s%*s", line, width_ > length ? static_cast<int>(width_ - length) : 0, "");
+    width_ = length;
+    std::fflush(stderr);
+}
+
+void ProgressLine::clear() {
+    if (!shown_ || width_ == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    width_ = 0;
+}
+
+void ProgressLine::finish() {
+    if (!shown_) return;
+    draw();
+    std::fputc('\n', stderr);
+}
+
+}  // namespace kestrune

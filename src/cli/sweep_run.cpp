@@ -1,0 +1,103 @@
+#include "cli/sweep_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli/progress_line.h"
+#include "record/manifest.h"
+#include "record/pixel_hash.h"
+
+namespace kestrune {
+
+namespace {
+
+// The manifest: written row by row as figures are done, through a link or
+// to a device as to a file, so a stopped sweep leaves the rows it finished.
+class ManifestFile {
+public:
+    explicit ManifestFile(const std::string& path)
+        : path_(path),
+          fd_(path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)) {}
+    ~ManifestFile() {
+        if (fd_ > STDOUT_FILENO) ::close(fd_);
+    }
+    ManifestFile(const ManifestFile&) = delete;
+    ManifestFile& operator=(const ManifestFile&) = delete;
+
+    // "" when written, else why not.
+    std::string write(std::string_view text) {
+        if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd_, text.data(), text.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return "";
+    }
+
+private:
+    std::string path_;
+    int fd_;
+};
+
+std::uint64_t figuresIn(const Sweep& sweep, const Shard& shard) {
+    return sweep.size() > shard.index ? (sweep.size() - shard.index + shard.count - 1) / shard.count : 0;
+}
+
+int worse(int a, int b) {
+    const auto rank = [](int s) { return s == kDrawStopped ? 2 : s == kNotWritten ? 1 : 0; };
+    return rank(b) > rank(a) ? b : a;
+}
+
+}  // namespace
+
+int runSweep(const SweepJob& job) {
+    std::optional<ManifestFile> manifest;
+    if (job.manifest) {
+        manifest.emplace(*job.manifest);
+        const std::string why = manifest->write(job.shard.index == 0 ? manifestHeader(job.sweep) : "");
+        if (!why.empty()) {
+            std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
+            return kNotWritten;
+        }
+    }
+    ProgressLine progress(figuresIn(job.sweep, job.shard));
+    int status = kOk;
+    for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
+        const std::vector<std::string> values = job.sweep.valuesAt(i);
+        const Record record = job.sweep.apply(job.base, values);
+        const Figure figure = renderFigure(record);
+        FigureFiles files;
+        if (job.picture) files.picture = job.picture->nameFor(i, values);
+        if (job.record) files.record = job.record->nameFor(i, values);
+        files.keepPartial = job.keepPartial;
+        std::string error;
+        const int figureStatus = writeFigureFiles(record, figure, files, &error);
+        status = worse(status, figureStatus);
+        if (!error.empty()) {
+            progress.clear();
+            std::fprintf(stderr, "kestrune-render: figure %llu: %s\n", static_cast<unsigned long long>(i),
+                         error.c_str());
+        }
+        if (manifest) {
+            const std::string why = manifest->write(manifestLine(
+                {i, files.picture.value_or(""), values, figureStatus, error, pixelSha256(figure.picture)}));
+            if (!why.empty()) {
+                progress.clear();
+                std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
+                return worse(status, kNotWritten);
+            }
+        }
+        progress.figureDone();
+    }
+    progress.finish();
+    return status;
+}
+
+}  // namespace kestrune

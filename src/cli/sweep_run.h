@@ -1,0 +1,29 @@
+// A sweep run by the renderer: every combination of the shard rendered from
+// the base record, its files written, a manifest row each, and a progress
+// line. A figure that fails does not stop the sweep.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/figure_files.h"
+#include "record/out_pattern.h"
+#include "record/record.h"
+#include "record/sweep.h"
+
+namespace kestrune {
+
+struct SweepJob {
+    Record base;
+    Sweep sweep;
+    Shard shard;
+    std::optional<OutPattern> picture, record;
+    std::optional<std::string> manifest;  // "-" for standard output
+    bool keepPartial = false;
+};
+
+// The run's exit status: 0, or the worst of the figures' (1 before 3), or
+// 3 when the manifest cannot be written. Errors go to stderr.
+int runSweep(const SweepJob& job);
+
+}  // namespace kestrune
