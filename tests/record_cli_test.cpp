@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/field_table.h"
 #include "random_panels.h"
 #include "record/pixel_hash.h"
 
@@ -149,9 +150,9 @@ TEST_F(RecordCli, AliasesAndFieldNamesAreOne) {
 
     const Result unknown = run("--set kk=5");
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_EQ(
-        unknown.err.substr(0, unknown.err.find('\n')),
-        "kestrune-render: unknown field 'kk' (closest: k1, k2; kestrune-render --fields lists them all)");
+    EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
+              "kestrune-render: --set: unknown field 'kk' (closest: k1, k2; fields are Edit1 to Edit37 and "
+              "their aliases)");
     const Result fields = run("--fields");
     EXPECT_EQ(fields.status, 0);
     EXPECT_NE(fields.out.find("\nEdit3 (k1): default 1000, unit 1/1000, caption \"k, /1000\"\n"),

@@ -63,16 +63,16 @@ TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {
     const Record record = recordOf({"k", "k", "phi"}, {{1, "0"}}, 1);
     const Figure figure = renderFigure(record, [&](int p) { progress.push_back(p); });
     ASSERT_TRUE(figure.stop);
-    EXPECT_EQ(figure.stop->draw, 0u);
-    EXPECT_EQ(figure.stop->message, "0 による浮動小数点数除算");
+    EXPECT_EQ(figure.stop->position, 1u);
+    EXPECT_EQ(figure.stop->boxText, "0 による浮動小数点数除算.");
     try {
         std::rethrow_exception(figure.stop->error);
     } catch (const Exception& e) {
         EXPECT_NE(typeid(e), typeid(Exception));  // its own kind survives
-        EXPECT_EQ(e.message(), figure.stop->message);
+        EXPECT_EQ(e.message(), "0 による浮動小数点数除算");
     }
     EXPECT_EQ(figure.panel.text(4), "7");  // k wrote its derived texts before it faulted
-    EXPECT_EQ(stopText(record, figure), "draw 1 of 3 (k): 0 による浮動小数点数除算.");
+    EXPECT_EQ(stopText(figure), "draw 1 of 3 (k): 0 による浮動小数点数除算.");
     EXPECT_FALSE(figure.picture.empty());
     EXPECT_TRUE(progress.empty() || progress.back() != 0);  // no reset to 0 after a fault
     EXPECT_THROW(renderFigure(recordOf({"q"})), std::invalid_argument);

@@ -133,8 +133,9 @@ TEST_F(RenderCli, FailedDrawWritesNoFileUnlessKeepPartial) {
 
     const fs::path png = dir_ / "partial.png";
     ASSERT_EQ(run("--set Edit16=x --draw p --draw k --keep-partial --out " + png.string()).status, 1);
-    EXPECT_NE(text(png).find(std::string("tEXtdraws") + '\0' + "p k (stopped with an error)"),
-              std::string::npos);
+    EXPECT_NE(text(png).find(std::string("tEXtdraws") + '\0' + "p k"), std::string::npos);
+    EXPECT_NE(text(png).find("draw 2 of 2 (k): 'x' は整数ではありません."),
+              std::string::npos);  // in iTXt "stopped"
 }
 
 // Exit status 3: the draws completed, the file could not be written; the
@@ -331,9 +332,10 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     EXPECT_TRUE(std::equal(bgr.begin(), bgr.end(), bmpBytes.begin() + 54, bmpBytes.end()));
 
     const std::string bytes(pngBytes.begin(), pngBytes.end());
-    const std::pair<std::string, std::string> chunks[] = {{"Edit3", "300"}, {"Edit4", "23"},
-                                                          {"type", "0"},    {"mask", "1"},
-                                                          {"draws", "k k"}, {"Software", "kestrune-render "}};
+    // The record: the panel before the draws, and what they wrote for the reader.
+    const std::pair<std::string, std::string> chunks[] = {
+        {"Edit3", "300"}, {"Edit4", "0"},  {"type", "0"},         {"mask", "1"},
+        {"draws", "k k"}, {"record", "1"}, {"after Edit4", "23"}, {"Software", "kestrune-render "}};
     for (const auto& [key, value] : chunks) {
         EXPECT_NE(bytes.find("tEXt" + key + '\0' + value), std::string::npos) << key;
     }

@@ -60,8 +60,7 @@ TEST(Sweep, BadOptionsSayWhy) {
         {"type=0:2:1", "type takes 0 to 1, not '2'"},
         {"mask=1,3", "mask takes 0 to 2, not '3'"},
         {"kk=1",
-         "unknown key 'kk' (closest: k1, k2; keys are the fields kestrune-render --fields lists, type and "
-         "mask)"},
+         "unknown key 'kk' (closest: k1, k2; keys are Edit1 to Edit37, their aliases, type and mask)"},
     };
     for (const auto& [option, message] : cases) {
         EXPECT_EQ(messageOf([&] { SweepAxis::parse(option); }), message) << option;
@@ -114,7 +113,7 @@ TEST(OutPattern, NamesFromValuesAndIndex) {
         {"f{k2}.png", "--out: the placeholder {k2} names no swept key nor index: Edit8 is not swept"},
         {"f{kk}.png",
          "--out: the placeholder {kk} names no swept key nor index: unknown key 'kk' (closest: k1, "
-         "k2; keys are the fields kestrune-render --fields lists, type and mask)"},
+         "k2; keys are Edit1 to Edit37, their aliases, type and mask)"},
         {"f{k1.png", "--out: a brace that opens or closes no placeholder in 'f{k1.png'"},
         {"f}.png", "--out: a brace that opens or closes no placeholder in 'f}.png'"},
         {"f{{k1}}.png", "--out: a brace that opens or closes no placeholder in 'f{{k1}}.png'"},

@@ -1,40 +1,29 @@
 #include "cli/figure_files.h"
 
-#include "panel/errors.h"
 #include "picture/picture_file.h"
-#include "picture/png.h"
+#include "record/messages.h"
 #include "record/record_file.h"
 
 namespace kestrune {
 
-bool isPngName(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string suffix(name.substr(name.size() - 4));
-    for (char& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return suffix == ".png";
-}
-
 std::string softwareName() { return "kestrune-render " + std::string(kestruneVersion()); }
 
 int writeFigureFiles(const Record& record, const Figure& figure, const FigureFiles& files,
-                     std::string* error) {
-    int status = figure.stop ? kDrawStopped : kOk;
-    if (figure.stop) *error = errorBoxText(figure.stop->message);
+                     std::vector<FileFailure>* failures) {
     const auto attempt = [&](auto&& write) {
         try {
             write();
-        } catch (const Exception& e) {
-            if (status == kOk) status = kNotWritten;
-            if (error->empty()) *error = errorBoxText(e.message());
+        } catch (const FileError& e) {
+            failures->push_back({errorBoxText(e.message()), whyFileFailed(e)});
         }
     };
+    const std::size_t failedBefore = failures->size();
     if (files.picture && (!figure.stop || files.keepPartial)) {
         attempt([&] {
-            if (!isPngName(*files.picture)) return writePicture(figure.picture, *files.picture);
-            if (const Surface* surface = figure.picture.surface()) {
-                writeFileAtomically(*files.picture,
-                                    encodePng(*surface, recordChunks(record, figure, softwareName())));
-            }
+            const PictureFormat format = formatFor(*files.picture, files.format);
+            const auto texts = format == PictureFormat::Png ? recordChunks(record, figure, softwareName())
+                                                            : std::vector<TextChunk>{};
+            writeOutput(figure.picture, *files.picture, format, texts);
         });
     }
     if (files.record) {
@@ -43,7 +32,8 @@ int writeFigureFiles(const Record& record, const Figure& figure, const FigureFil
             writeFileAtomically(*files.record, std::vector<std::uint8_t>(text.begin(), text.end()));
         });
     }
-    return status;
+    if (figure.stop) return kDrawStopped;
+    return failures->size() > failedBefore ? kNotWritten : kOk;
 }
 
 }  // namespace kestrune

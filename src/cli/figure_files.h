@@ -4,33 +4,40 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "cli/output.h"
 #include "record/figure.h"
 #include "record/record.h"
 
 namespace kestrune {
 
-// Exit statuses of the renderer, for a whole run or for one figure.
+// The renderer's exit statuses, for a whole run or for one figure.
 enum Status : int { kOk = 0, kDrawStopped = 1, kUsage = 2, kNotWritten = 3 };
 
 struct FigureFiles {
-    std::optional<std::string> picture;  // a PNG when the name ends in .png (any case), else a BMP
+    std::optional<std::string> picture;   // "-" for standard output
+    std::optional<PictureFormat> format;  // else by the name (output.h)
     std::optional<std::string> record;
     bool keepPartial = false;  // write the picture also when a draw stopped
 };
 
-// True for a name that ends in ".png" in any case.
-bool isPngName(std::string_view name);
+// A file that could not be written: the error box's text and, in English,
+// which file and why.
+struct FileFailure {
+    std::string boxText;
+    std::string reason;
+};
 
 // "kestrune-render 0.1.0": what records name as their writer.
 std::string softwareName();
 
-// Writes what files asks for; the figure's status: kDrawStopped when a draw
-// stopped, else kNotWritten when a file could not be written, else kOk. The
-// first error, as the error box shows it, goes to *error. A stopped figure's picture is
-// written only with keepPartial; its record always (it makes the same stop).
+// Writes what files asks for, a PNG with the record in its text chunks. A
+// stopped figure's picture is written only with keepPartial; its record
+// always (it makes the same stop again). The figure's status: kDrawStopped
+// when a draw stopped, else kNotWritten when a file could not be written
+// (each in *failures), else kOk.
 int writeFigureFiles(const Record& record, const Figure& figure, const FigureFiles& files,
-                     std::string* error);
+                     std::vector<FileFailure>* failures);
 
 }  // namespace kestrune

@@ -3,53 +3,38 @@
 #include <string>
 #include <vector>
 
-#include "cli/draw_run.h"
-#include "cli/messages.h"
+#include "cli/figure_files.h"
 #include "cli/options.h"
-#include "cli/output.h"
+#include "cli/sweep_run.h"
+#include "record/fields_doc.h"
+#include "record/figure.h"
 #include "record/params.h"
-#include "panel/errors.h"
-#include "picture/picture_file.h"
 
 namespace {
 
-// The exit statuses a script can act on.
-constexpr int kDrawStopped = 1;
-constexpr int kUsage = 2;
-constexpr int kFileNotWritten = 3;
-
-// Writes the picture; false (with the two error lines) when it cannot.
-bool writeOut(const kestrune::Options& o, const kestrune::Picture& picture, const std::string& drawsRun) {
-    std::vector<kestrune::TextChunk> texts = kestrune::paramEntries(o.panel, o.spiralType, o.regionMask);
-    texts.push_back({"Software", "kestrune-render " KESTRUNE_VERSION});
-    texts.push_back({"draws", drawsRun});
-    try {
-        kestrune::writeOutput(picture, *o.out, kestrune::formatFor(*o.out, o.format), texts);
-    } catch (const kestrune::FileError& e) {
-        std::cerr << kestrune::errorBoxText(e.message())
-                  << "\nkestrune-render: " << kestrune::whyFileFailed(e) << "\n";
-        return false;
-    }
-    return true;
+// The two error lines: the error box's text, then what and where in English.
+void report(const std::string& boxText, const std::string& reason) {
+    std::cerr << boxText << "\nkestrune-render: " << reason << "\n";
 }
 
-int render(kestrune::Options& o) {
-    kestrune::Picture picture;
-    kestrune::Drawing drawing{o.panel, picture, o.spiralType, o.regionMask};
-    const auto stop = kestrune::runDraws(drawing, o.draws);
-    int status = 0;
-    if (stop) {
-        std::cerr << stop->boxText << "\nkestrune-render: " << kestrune::describe(*stop) << "\n";
-        status = kDrawStopped;
-    }
-    // A failed draw leaves no file that could pass for a figure, unless asked.
-    if (o.out && (!stop || o.keepPartial) && !writeOut(o, picture, kestrune::drawsRun(o.draws, stop))) {
-        if (status == 0) status = kFileNotWritten;
-    }
+int render(const kestrune::Options& o) {
+    const kestrune::Record record = o.record();
+    const kestrune::Figure figure = kestrune::renderFigure(record);
+    if (figure.stop) report(figure.stop->boxText, kestrune::describe(*figure.stop));
+    // A failed draw leaves no picture that could pass for a figure, unless asked.
+    std::vector<kestrune::FileFailure> failures;
+    const int status =
+        kestrune::writeFigureFiles(record, figure, {o.out, o.format, o.recordFile, o.keepPartial}, &failures);
+    for (const kestrune::FileFailure& f : failures) report(f.boxText, f.reason);
     if (o.printPanel) {
-        std::cout << kestrune::formatParams(kestrune::paramEntries(o.panel, o.spiralType, o.regionMask));
+        std::cout << kestrune::formatParams(kestrune::paramEntries(figure.panel, o.spiralType, o.regionMask));
     }
     return status;
+}
+
+int sweep(const kestrune::Options& o) {
+    return kestrune::runSweep({o.record(), o.sweep, o.shard.value_or(kestrune::Shard{}), o.outPattern,
+                               o.recordPattern, o.manifest, o.format, o.keepPartial});
 }
 
 }  // namespace
@@ -61,7 +46,7 @@ int main(int argc, char** argv) {
     } catch (const kestrune::UsageError& e) {
         std::cerr << "kestrune-render: " << e.what
                   << "\nusage: kestrune-render [OPTION]... (--help lists them)\n";
-        return kUsage;
+        return kestrune::kUsage;
     }
     if (options.help) {
         std::cout << kestrune::usageText();
@@ -71,5 +56,9 @@ int main(int argc, char** argv) {
         std::cout << "kestrune-render " KESTRUNE_VERSION "\n";
         return 0;
     }
-    return render(options);
+    if (options.fields) {
+        std::cout << kestrune::fieldsText();
+        return 0;
+    }
+    return options.isSweep() ? sweep(options) : render(options);
 }

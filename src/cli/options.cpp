@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "panel/field_table.h"
 #include "record/keys.h"
 #include "record/params.h"
-#include "panel/field_table.h"
 
 namespace kestrune {
 
@@ -30,7 +30,9 @@ int selectionOf(std::string_view option, const std::string& value, int last) {
 
 void loadParams(Options& o, const std::string& file) {
     try {
-        readParamsFile(file).applyTo(o.panel, o.spiralType, o.regionMask);
+        const Params params = readParamsFile(file);
+        params.applyTo(o.panel, o.spiralType, o.regionMask);
+        if (params.draws) o.recordDraws = params.draws;
     } catch (const ParamsError& e) {
         throw UsageError{e.what()};
     }
@@ -59,6 +61,32 @@ void addDraw(Options& o, const std::string& name) {
 void setOut(Options& o, const std::string& file) {
     if (file.empty()) throw UsageError{"--out needs a file name, or - for standard output"};
     o.out = file;
+}
+
+void setRecord(Options& o, const std::string& file) {
+    if (file.empty() || file == "-") throw UsageError{"--record needs a file name"};
+    o.recordFile = file;
+}
+
+void addSweep(Options& o, const std::string& option) {
+    try {
+        o.sweepAxes.push_back(SweepAxis::parse(option));
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{std::string("--sweep: ") + e.what()};
+    }
+}
+
+void setShard(Options& o, const std::string& text) {
+    try {
+        o.shard = Shard::parse(text);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{e.what()};
+    }
+}
+
+void setManifest(Options& o, const std::string& file) {
+    if (file.empty()) throw UsageError{"--manifest needs a file name, or - for standard output"};
+    o.manifest = file;
 }
 
 void setFormat(Options& o, const std::string& name) {
@@ -96,6 +124,24 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&) { o.keepPartial = true; }},
     {"--panel", "", false, "print the panel after the draws as a parameter file",
      [](Options& o, const std::string&) { o.printPanel = true; }},
+    {"--record", "FILE", true,
+     "write the figure's record: the panel before the draws,\n"
+     "the selections and the draws, which --params FILE\n"
+     "replays (a PNG written by --out carries it too)",
+     setRecord},
+    {"--sweep", "NAME=VALUES", false,
+     "render a figure for every combination of values:\n"
+     "FROM:TO:STEP or V1,V2,... for a field, type or mask\n"
+     "(repeatable; the first varies slowest). --out and\n"
+     "--record then take {NAME} and {index} placeholders",
+     addSweep},
+    {"--manifest", "FILE", true,
+     "write a sweep's manifest: a CSV row per figure with\n"
+     "its file, values, status, error and pixels' SHA-256",
+     setManifest},
+    {"--shard", "K/N", true, "render only the sweep's figures whose index mod N is K", setShard},
+    {"--fields", "", false, "print the fields: names, captions, meanings; and exit",
+     [](Options& o, const std::string&) { o.fields = true; }},
     {"--version", "", false, "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; }},
     {"--help", "", false, "print this help and exit (also -h)",
@@ -119,9 +165,52 @@ void checkCarriable(const PanelTexts& panel, Carrier carrier, const std::string&
     }
 }
 
+// The sweep's own rules: what it writes, and names no two figures share.
+void finishSweep(Options& o) {
+    if (!o.isSweep()) {
+        if (o.shard || o.manifest)
+            throw UsageError{std::string(o.shard ? "--shard" : "--manifest") + " needs --sweep"};
+        return;
+    }
+    if (o.printPanel) throw UsageError{"--panel prints one panel; a sweep has many (use --record)"};
+    if (o.out == "-") throw UsageError{"--out - takes one picture; a sweep has many"};
+    if (!o.out && !o.recordFile && !o.manifest)
+        throw UsageError{"a sweep needs --out, --record or --manifest"};
+    try {
+        o.sweep = Sweep(o.sweepAxes);
+        if (o.out) o.outPattern.emplace(*o.out, o.sweep, "--out");
+        if (o.recordFile) o.recordPattern.emplace(*o.recordFile, o.sweep, "--record");
+        std::vector<const OutPattern*> patterns;
+        for (const auto* p : {&o.outPattern, &o.recordPattern}) {
+            if (*p) patterns.push_back(&**p);
+        }
+        checkNames(patterns, o.sweep, o.manifest);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{e.what()};
+    }
+}
+
+// A swept value that the record or the PNG could not carry is refused like
+// a panel's text.
+void checkSweptValues(const Options& o, Carrier carrier, const std::string& consequence) {
+    for (const SweepAxis& axis : o.sweepAxes) {
+        if (axis.key().kind != KeyKind::Field) continue;
+        for (std::uint64_t i = 0; i < axis.size(); ++i) {
+            if (const auto why = uncarriable(axis.value(i), carrier)) {
+                throw UsageError{"a value of --sweep " + axis.name() + " " + *why + ": " + consequence};
+            }
+        }
+    }
+}
+
 // What holds only for the options together.
 void finish(Options& o) {
-    if (o.draws.empty()) o.draws.push_back({"k", drawNamed("k")});
+    if (o.draws.empty()) {
+        for (const std::string& name : o.recordDraws.value_or(std::vector<std::string>{"k"})) {
+            o.draws.push_back({name, drawNamed(name)});
+        }
+    }
+    finishSweep(o);
     if (o.format && !o.out) throw UsageError{"--format needs --out"};
     if (o.printPanel && o.out == "-") {
         throw UsageError{"--panel and --out - would both write to standard output"};
@@ -129,8 +218,14 @@ void finish(Options& o) {
     // Refused before any draw runs, so no figure is written without its
     // parameters. The draws themselves write only decimal texts.
     if (o.printPanel) checkCarriable(o.panel, Carrier::Text, "--panel cannot print it");
-    if (o.out && formatFor(*o.out, o.format) == PictureFormat::Png) {
+    if (o.recordFile) {
+        checkCarriable(o.panel, Carrier::Text, "the record cannot carry it");
+        checkSweptValues(o, Carrier::Text, "the record cannot carry it");
+    }
+    // A sweep's names may differ in form; any PNG among them must carry the record.
+    if (o.out && (formatFor(*o.out, o.format) == PictureFormat::Png || o.isSweep())) {
         checkCarriable(o.panel, Carrier::Png, (*o.out == "-" ? "a PNG" : *o.out) + " cannot carry it");
+        checkSweptValues(o, Carrier::Png, *o.out + " cannot carry it");
     }
 }
 
@@ -194,8 +289,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         spec->apply(options, value);
     }
-    if (!options.help && !options.version) finish(options);
+    if (!options.help && !options.version && !options.fields) finish(options);
     return options;
+}
+
+Record Options::record() const {
+    Record r;
+    r.panel = panel;
+    r.spiralType = spiralType;
+    r.regionMask = regionMask;
+    for (const NamedDraw& d : draws) r.draws.push_back(d.name);
+    return r;
 }
 
 std::string usageText() {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/draw_run.h"
 #include "cli/output.h"
 #include "panel/panel.h"
+#include "record/draw_run.h"
+#include "record/out_pattern.h"
+#include "record/record.h"
+#include "record/sweep.h"
 
 namespace kestrune {
 
@@ -19,15 +22,28 @@ struct UsageError {
 
 struct Options {
     MemoryPanel panel;
-    int spiralType = 0;  // 0 Bernoulli's, 1 Archemedes's
-    int regionMask = 1;  // 0 中抜き, 1 外抜き, 2 annulus
-    std::vector<NamedDraw> draws;
-    std::optional<std::string> out;  // "-" for standard output
+    int spiralType = 0;                                   // 0 Bernoulli's, 1 Archemedes's
+    int regionMask = 1;                                   // 0 中抜き, 1 外抜き, 2 annulus
+    std::vector<NamedDraw> draws;                         // --draw, else the record's, else k
+    std::optional<std::vector<std::string>> recordDraws;  // a record's, loaded by --params
+    std::optional<std::string> out;                       // "-" for standard output
     std::optional<PictureFormat> format;
     bool keepPartial = false;
+    std::optional<std::string> recordFile;  // --record: a file, or a pattern in a sweep
+    std::vector<SweepAxis> sweepAxes;
+    Sweep sweep;                                          // from sweepAxes, once all are read
+    std::optional<OutPattern> outPattern, recordPattern;  // the names a sweep's files get
+    std::optional<Shard> shard;
+    std::optional<std::string> manifest;
     bool printPanel = false;
     bool help = false;
     bool version = false;
+    bool fields = false;
+
+    // What the options make: the panel before the draws, the selections and
+    // the draws, as a record.
+    Record record() const;
+    bool isSweep() const { return !sweepAxes.empty(); }
 };
 
 // The options the arguments (the program's name left out) ask for, the

@@ -55,6 +55,16 @@ int worse(int a, int b) {
     return rank(b) > rank(a) ? b : a;
 }
 
+// One line for each thing that went wrong with figure i, in English.
+void reportFigure(std::uint64_t i, const Figure& figure, const std::vector<FileFailure>& failures) {
+    const auto index = static_cast<unsigned long long>(i);
+    if (figure.stop)
+        std::fprintf(stderr, "kestrune-render: figure %llu: %s\n", index, describe(*figure.stop).c_str());
+    for (const FileFailure& f : failures) {
+        std::fprintf(stderr, "kestrune-render: figure %llu: %s\n", index, f.reason.c_str());
+    }
+}
+
 }  // namespace
 
 int runSweep(const SweepJob& job) {
@@ -73,17 +83,18 @@ int runSweep(const SweepJob& job) {
         const std::vector<std::string> values = job.sweep.valuesAt(i);
         const Record record = job.sweep.apply(job.base, values);
         const Figure figure = renderFigure(record);
-        FigureFiles files;
+        FigureFiles files{std::nullopt, job.format, std::nullopt, job.keepPartial};
         if (job.picture) files.picture = job.picture->nameFor(i, values);
         if (job.record) files.record = job.record->nameFor(i, values);
-        files.keepPartial = job.keepPartial;
-        std::string error;
-        const int figureStatus = writeFigureFiles(record, figure, files, &error);
+        std::vector<FileFailure> failures;
+        const int figureStatus = writeFigureFiles(record, figure, files, &failures);
         status = worse(status, figureStatus);
-        if (!error.empty()) {
+        const std::string error = figure.stop        ? figure.stop->boxText
+                                  : failures.empty() ? ""
+                                                     : failures[0].boxText;
+        if (figure.stop || !failures.empty()) {
             progress.clear();
-            std::fprintf(stderr, "kestrune-render: figure %llu: %s\n", static_cast<unsigned long long>(i),
-                         error.c_str());
+            reportFigure(i, figure, failures);
         }
         if (manifest) {
             const std::string why = manifest->write(manifestLine(

@@ -19,11 +19,13 @@ struct SweepJob {
     Shard shard;
     std::optional<OutPattern> picture, record;
     std::optional<std::string> manifest;  // "-" for standard output
+    std::optional<PictureFormat> format;
     bool keepPartial = false;
 };
 
 // The run's exit status: 0, or the worst of the figures' (1 before 3), or
-// 3 when the manifest cannot be written. Errors go to stderr.
+// 3 when the manifest cannot be written. Each failed figure gets a line on
+// stderr saying which and why.
 int runSweep(const SweepJob& job);
 
 }  // namespace kestrune

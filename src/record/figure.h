@@ -8,28 +8,19 @@
 // pool takes one draw at a time).
 #pragma once
 
-#include <cstddef>
-#include <exception>
 #include <optional>
-#include <string>
 
 #include "panel/panel.h"
+#include "record/draw_run.h"
 #include "record/record.h"
 #include "render/surface.h"
 
 namespace kestrune {
 
-// Where and how a run stopped.
-struct DrawStop {
-    std::size_t draw = 0;      // index into Record::draws of the draw that stopped
-    std::exception_ptr error;  // the kestrune::Exception it raised, of its own kind
-    std::string message;       // that error's message
-};
-
 struct Figure {
     MemoryPanel panel;             // the panel after the draws, as the window would show it
     Picture picture;               // what the draws painted; empty when none started
-    std::optional<DrawStop> stop;  // set when a draw stopped with an error
+    std::optional<DrawStop> stop;  // the draw that stopped with an error, and why
 };
 
 // std::invalid_argument for a record with an unknown draw name. progress,

@@ -68,7 +68,8 @@ std::string OutPattern::nameFor(std::uint64_t index, const std::vector<std::stri
     return name;
 }
 
-void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& sweep) {
+void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& sweep,
+                const std::optional<std::string>& manifest) {
     for (const SweepAxis& axis : sweep.axes()) {
         for (std::uint64_t i = 0; i < axis.size(); ++i) checkValue(axis, axis.value(i));
     }
@@ -78,6 +79,15 @@ void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& swe
             names.emplace_back(pattern->nameFor(i, sweep.valuesAt(i)), i);
     }
     std::sort(names.begin(), names.end());
+    if (manifest) {
+        const auto at =
+            std::lower_bound(names.begin(), names.end(), std::make_pair(*manifest, std::uint64_t{0}));
+        if (at != names.end() && at->first == *manifest) {
+            throw std::invalid_argument("figure " + std::to_string(at->second) +
+                                        " of the sweep would be written to '" + shownText(*manifest, 80) +
+                                        "', the manifest's own name");
+        }
+    }
     const auto same = std::adjacent_find(names.begin(), names.end(),
                                          [](const auto& a, const auto& b) { return a.first == b.first; });
     if (same != names.end()) {

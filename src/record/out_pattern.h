@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,9 @@ private:
 };
 
 // std::invalid_argument when a value cannot go into a file name, or two
-// figures of the sweep would get one name (from one pattern or two).
-void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& sweep);
+// figures of the sweep would get one name (from one pattern or two), or a
+// figure the manifest's.
+void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& sweep,
+                const std::optional<std::string>& manifest = std::nullopt);
 
 }  // namespace kestrune

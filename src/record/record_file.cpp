@@ -1,6 +1,5 @@
 #include "record/record_file.h"
 
-#include "panel/errors.h"
 #include "panel/field_table.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
@@ -32,11 +31,11 @@ std::vector<int> fieldsWrittenBy(const std::vector<std::string>& draws) {
     return fields;
 }
 
-std::string stopText(const Record& record, const Figure& figure) {
+std::string stopText(const Figure& figure) {
     if (!figure.stop) return "";
-    const std::size_t i = figure.stop->draw;
-    return "draw " + std::to_string(i + 1) + " of " + std::to_string(record.draws.size()) + " (" +
-           record.draws[i] + "): " + errorBoxText(figure.stop->message);
+    const DrawStop& stop = *figure.stop;
+    return "draw " + std::to_string(stop.position) + " of " + std::to_string(stop.count) + " (" + stop.name +
+           "): " + stop.boxText;
 }
 
 std::string recordText(const Record& record, const Figure& figure, std::string_view software) {
@@ -52,7 +51,7 @@ std::string recordText(const Record& record, const Figure& figure, std::string_v
     if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
         out += "# SHA-256 of the pixels: " + sha + "\n";
     }
-    if (figure.stop) out += "# Stopped at " + oneLine(stopText(record, figure)) + "\n";
+    if (figure.stop) out += "# Stopped at " + oneLine(stopText(figure)) + "\n";
     return out;
 }
 
@@ -67,7 +66,7 @@ std::vector<TextChunk> recordChunks(const Record& record, const Figure& figure, 
     if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
         chunks.push_back({"pixels SHA-256", sha});
     }
-    if (figure.stop) chunks.push_back({"stopped", stopText(record, figure)});
+    if (figure.stop) chunks.push_back({"stopped", stopText(figure)});
     return chunks;
 }
 

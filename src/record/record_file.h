@@ -23,7 +23,7 @@ namespace kestrune {
 std::vector<int> fieldsWrittenBy(const std::vector<std::string>& draws);
 
 // "draw 2 of 2 (phi): <the error box's text>", or "" for a run that completed.
-std::string stopText(const Record& record, const Figure& figure);
+std::string stopText(const Figure& figure);
 
 // The parameter-file form; software names the writer, "kestrune-render 0.1.0".
 std::string recordText(const Record& record, const Figure& figure, std::string_view software);

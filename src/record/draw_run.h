@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct NamedDraw {
 
 // The draw that stopped with an error.
 struct DrawStop {
+    std::exception_ptr error;  // the kestrune::Exception it raised, of its own kind
     std::size_t position = 0;  // 1 … count
     std::size_t count = 0;     // draws in the list
     std::string name;

@@ -1,9 +1,9 @@
-#include "cli/messages.h"
+#include "record/messages.h"
 
 #include <cstring>
 
-#include "record/shown_text.h"
 #include "panel/field_table.h"
+#include "record/shown_text.h"
 #include "render/faults.h"
 
 namespace kestrune {

@@ -1,7 +1,7 @@
-#include "cli/draw_run.h"
+#include "record/draw_run.h"
 
-#include "cli/messages.h"
 #include "panel/errors.h"
+#include "record/messages.h"
 
 namespace kestrune {
 
@@ -10,7 +10,11 @@ std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>&
         try {
             draws[i].draw(drawing);
         } catch (const Exception& e) {
-            return DrawStop{i + 1, draws.size(), draws[i].name, errorBoxText(e.message()),
+            return DrawStop{std::current_exception(),
+                            i + 1,
+                            draws.size(),
+                            draws[i].name,
+                            errorBoxText(e.message()),
                             whyDrawStopped(e, drawing.panel)};
         }
     }
