@@ -20,5 +20,6 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize --no-tests=error -j "$jobs"
 
-# Bounded fuzzing of the integer read and of every draw.
+# Bounded fuzzing of the integer read, every draw, and the readers of
+# parameter files, records and PNGs.
 bash scripts/fuzz.sh 45
