@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "panel/field_table.h"
+#include "picture/bmp.h"
+#include "picture/png.h"
 #include "random_panels.h"
+#include "record/figure.h"
+#include "record/params.h"
 #include "record/pixel_hash.h"
 
 namespace {
@@ -127,6 +131,28 @@ TEST_F(RecordCli, TheIssuesOwnCommandsGiveTheSameBmp) {
     ASSERT_EQ(run("--params " + path("r.txt") + " --draw phi --out " + path("c.bmp")).status, 0);
     ASSERT_EQ(run("--set phi1=30 --mask 2 --type 1 --draw phi --out " + path("d.bmp")).status, 0);
     EXPECT_EQ(text(path("c.bmp")), text(path("d.bmp")));
+}
+
+// A PNG of the renderer before records: the panel after its draws, and
+// which draws ran. Its panel loads; one k-based draw makes its figure again.
+TEST_F(RecordCli, AnOlderPngGivesItsPanelAndAKFigureAgain) {
+    kestrune::Record record;
+    record.panel.setText(3, "500");
+    record.spiralType = 1;
+    record.draws = {"k"};
+    const kestrune::Figure figure = kestrune::renderFigure(record);
+    auto texts = kestrune::paramEntries(figure.panel, 1, 1);
+    texts.push_back({"Software", "kestrune-render 0.1.0"});
+    texts.push_back({"draws", "k"});
+    const auto png = kestrune::encodePng(*figure.picture.surface(), texts);
+    std::ofstream(path("old.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    const Result again = run("--params " + path("old.png") + " --out " + path("a.bmp") + " --panel");
+    EXPECT_EQ(again.status, 0) << again.err;
+    const auto bmp = kestrune::encodeBmp(*figure.picture.surface());
+    EXPECT_EQ(text(path("a.bmp")), std::string(bmp.begin(), bmp.end()));
+    EXPECT_EQ(again.out, kestrune::formatParams(texts).substr(0, again.out.size()));
 }
 
 TEST_F(RecordCli, PanelPrintsThePanelAfterTheDraws) {

@@ -43,8 +43,11 @@ TEST(Sweep, RangesAndLists) {
         {"type=0,1", {"0", "1"}},
         {"mask=0:2:1", {"0", "1", "2"}},
     };
-    for (const auto& [option, values] : cases)
+    for (const auto& [option, values] : cases) {
         EXPECT_EQ(valuesOf(SweepAxis::parse(option)), values) << option;
+    }
+    EXPECT_EQ(valuesOf(SweepAxis::of("k1", {"1,5", "2:3"})), (V{"1,5", "2:3"}));  // as they are
+    EXPECT_EQ(messageOf([] { SweepAxis::of("mask", {"3"}); }), "mask takes 0 to 2, not '3'");
 }
 
 TEST(Sweep, BadOptionsSayWhy) {

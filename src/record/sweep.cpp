@@ -79,6 +79,16 @@ SweepAxis SweepAxis::parse(std::string_view option) {
     return axis;
 }
 
+SweepAxis SweepAxis::of(std::string_view name, std::vector<std::string> values) {
+    if (values.empty()) throw std::invalid_argument(std::string(name) + " needs one value at least");
+    SweepAxis axis;
+    axis.name_ = std::string(name);
+    axis.key_ = parseKey(name, KeySet::FieldsAndSelections);
+    for (const std::string& v : values) checkSelection(axis.key_, name, v);
+    axis.list_ = std::move(values);
+    return axis;
+}
+
 std::string SweepAxis::value(std::uint64_t i) const {
     if (!isRange_) return list_[i];
     return std::to_string(static_cast<std::int64_t>(from_ + static_cast<__int128>(step_) * i));

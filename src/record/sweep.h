@@ -28,6 +28,9 @@ class SweepAxis {
 public:
     // "k1=250:1000:250" or "k1=250,500"; std::invalid_argument says what is wrong.
     static SweepAxis parse(std::string_view option);
+    // The same for a name and its values as they are (for callers that
+    // hold a list, where a value may hold a comma): one value at least.
+    static SweepAxis of(std::string_view name, std::vector<std::string> values);
 
     const Key& key() const { return key_; }
     const std::string& name() const { return name_; }  // as given
