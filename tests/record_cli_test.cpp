@@ -267,4 +267,21 @@ TEST_F(RecordCli, AFailingFigureDoesNotStopTheSweep) {
     EXPECT_NE(clash.err.find("would both be written to"), std::string::npos) << clash.err;
 }
 
+// The manifest is the user's: a descriptor's file is added to, not replaced;
+// a folder is an output that cannot be written (status 3), before any figure.
+TEST_F(RecordCli, ManifestIsWrittenWhereItIsPointed) {
+    std::ofstream(path("log")) << "earlier\n";
+    const Result appended = run("--sweep k1=1,2 --manifest /dev/stdout >> " + path("log"));
+    EXPECT_EQ(appended.status, 0) << appended.err;
+    const std::vector<std::string> log = lines(text(path("log")));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0], "earlier");
+    EXPECT_EQ(log[1], "index,file,Edit3,status,error,sha256");
+
+    const Result folder = run("--sweep k1=1,2 --out " + path("f{k1}.bmp") + " --manifest " + dir_.string());
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_EQ(folder.err, "kestrune-render: cannot create " + dir_.string() + ": Is a directory\n");
+    EXPECT_FALSE(fs::exists(path("f1.bmp")));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/sweep_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,20 +10,43 @@
 #include <string_view>
 
 #include "cli/progress_line.h"
+#include "picture/file_target.h"
+#include "picture/picture_file.h"
 #include "record/manifest.h"
+#include "record/messages.h"
 #include "record/pixel_hash.h"
 
 namespace kestrune {
 
 namespace {
 
-// The manifest: written row by row as figures are done, through a link or
-// to a device as to a file, so a stopped sweep leaves the rows it finished.
+// The manifest: written row by row as figures are done, so a stopped sweep
+// leaves the rows it finished. Where it goes follows the picture's rules: a
+// link is followed, a device, FIFO or a descriptor's file (/dev/stdout >>
+// log) is written in place (added to), and only a plain file is started
+// afresh (through its own inode, so its permissions stay).
 class ManifestFile {
 public:
-    explicit ManifestFile(const std::string& path)
-        : path_(path),
-          fd_(path == "-" ? STDOUT_FILENO : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)) {}
+    explicit ManifestFile(const std::string& path) : path_(path) {
+        if (path == "-") {
+            fd_ = STDOUT_FILENO;
+            return;
+        }
+        try {
+            const FileTarget target = fileTarget(path);
+            using Kind = FileTarget::Kind;
+            if (target.kind == Kind::Directory) {
+                openError_ = EISDIR;
+                return;
+            }
+            const int how =
+                target.kind == Kind::Other ? (S_ISREG(target.mode) ? O_APPEND : 0) : O_CREAT | O_TRUNC;
+            fd_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | how, 0666);
+            openError_ = fd_ < 0 ? errno : 0;
+        } catch (const FileError& e) {
+            openError_ = e.errorNumber();
+        }
+    }
     ~ManifestFile() {
         if (fd_ > STDOUT_FILENO) ::close(fd_);
     }
@@ -31,19 +55,20 @@ public:
 
     // "" when written, else why not.
     std::string write(std::string_view text) {
-        if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
-        while (!text.empty()) {
-            const ssize_t n = ::write(fd_, text.data(), text.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC);
-            text.remove_prefix(static_cast<std::size_t>(n));
+        if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(openError_);
+        try {
+            // A reader that goes away (--manifest - | head) is a write error, not a signal.
+            writeAllTo(fd_, std::vector<std::uint8_t>(text.begin(), text.end()), path_);
+        } catch (const FileError& e) {
+            return whyFileFailed(e);
         }
         return "";
     }
 
 private:
     std::string path_;
-    int fd_;
+    int fd_ = -1;
+    int openError_ = 0;
 };
 
 std::uint64_t figuresIn(const Sweep& sweep, const Shard& shard) {
