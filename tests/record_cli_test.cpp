@@ -116,7 +116,7 @@ TEST_F(RecordCli, RecordsAndTheirPngsMakeTheFigureAgain) {
     }
 }
 
-TEST_F(RecordCli, TheIssuesOwnCommandsGiveTheSameBmp) {
+TEST_F(RecordCli, RecordAndItsPngEachGiveTheSameBmp) {
     const std::string options = "--set phi1=30 --mask 2 --draw phi --draw k --type 1";
     ASSERT_EQ(run(options + " --record " + path("r.txt") + " --out " + path("o.png")).status, 0);
     ASSERT_EQ(run(options + " --out " + path("first.bmp")).status, 0);
