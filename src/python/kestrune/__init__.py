@@ -1,0 +1,22 @@
+"""Kestrune's peripheral-drift figures as NumPy arrays, computed in process
+by the same engine as the window and kestrune-render, to the same pixels.
+
+    import kestrune
+    figure = kestrune.render(k1=500)            # the k-based draw
+    figure.image                                # (512, 512, 3) uint8 RGB
+    figure.save("k500.png")                     # as kestrune-render writes it
+"""
+
+from ._errors import (ConversionError, DrawError, FloatOverflowError, IntegerDivideError,
+                      InvalidOperationError, ParamsError, SaveError, ZeroDivideError)
+from ._fields import Field, fields
+from ._figure import DRAWS, Figure, Record, render
+from ._kestrune import version as __version__
+from ._panel import Panel
+from ._params import read_params
+
+__all__ = [
+    "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
+    "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
+    "ZeroDivideError", "fields", "read_params", "render",
+]
