@@ -52,7 +52,8 @@ class Figure:
 
     image   numpy.ndarray, shape (512, 512, 3), uint8 RGB, row 0 at the top;
             read-only, so that it stays the picture its record makes (copy it
-            to change it)
+            to change it). None when the first draw stopped before it
+            touched the picture (the phi draw reads its first fields before)
     panel   the panel after the draws, as the window would show it
     record  the panel before the draws and the draws: render(record) makes
             the same figure again
@@ -83,6 +84,8 @@ class Figure:
         24-bit BMP. The file is replaced only once every byte is on disk.
         Raises SaveError with the error box's text when it cannot be written."""
         name = os.fsencode(path)
+        if self.image is None:
+            raise ValueError("the figure has no picture: its first draw stopped before painting")
         chunks = None
         if _is_png(name):
             chunks = [(key, _text.encode(value) if isinstance(value, str) else str(value).encode())
@@ -124,7 +127,8 @@ def render(panel=None, draws=None, **fields):
     start, names = _start(panel, draws, fields)
     image, texts, stop = _kestrune.render(start._engine_texts(), start["type"], start["mask"], list(names))
     after = Panel._from_engine(texts, start["type"], start["mask"])
-    image.flags.writeable = False
+    if image is not None:
+        image.flags.writeable = False
     figure = Figure(image, after, Record(start, names))
     if stop is None:
         return figure

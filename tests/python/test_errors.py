@@ -1,0 +1,82 @@
+"""A draw that stops raises its kind with the error box's text, and the
+partial figure is the one the renderer leaves."""
+
+import numpy as np
+import pytest
+
+import kestrune
+from conftest import bmp_pixels, engine_panel
+
+# A mid-picture fault: border width 0 and 31 spirals meet an invalid
+# operation at a point a few columns in, with every point before it written.
+MID_PICTURE = {"w": 0, "n1": 31, "radius": -1, "mask": 0}
+
+CASES = [
+    ({"k1": "x"}, "k", kestrune.ConversionError, "'x' は整数ではありません"),
+    ({"bg_blue": " 42 "}, "k", kestrune.ConversionError, "' 42 ' は整数ではありません"),
+    ({"a1": 0}, "k", kestrune.ZeroDivideError, "0 による浮動小数点数除算"),
+    ({"phi1": 180}, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令"),
+    (MID_PICTURE, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令"),
+    ({"k1": -1806714}, "k", kestrune.FloatOverflowError, "浮動小数点数のオーバーフロー"),
+    ({"n1": 72000}, "phi", kestrune.IntegerDivideError, "ゼロによる除算"),
+]
+
+
+@pytest.mark.parametrize("settings, draw, kind, message", CASES)
+def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, message, cli):
+    panel = kestrune.Panel(settings)
+    with pytest.raises(kind) as caught:
+        kestrune.render(panel, draw)
+    error = caught.value
+    assert isinstance(error, kestrune.DrawError)
+    assert (error.message, error.text, error.kind) == (message, message + ".", kind.kind)
+    assert (error.draw, error.draw_index) == (draw, 0)
+    run = cli(panel, [draw])
+    assert run.status == 1
+    assert run.stderr.decode() == error.text + "\n"
+    figure = error.figure
+    assert figure.error is error
+    np.testing.assert_array_equal(figure.image, bmp_pixels(run.out))
+    assert engine_panel(figure.panel) == run.panel
+
+
+def test_mid_picture_fault_leaves_part_of_the_picture():
+    with pytest.raises(kestrune.InvalidOperationError) as caught:
+        kestrune.render(MID_PICTURE, "phi")
+    image = caught.value.figure.image
+    complete = kestrune.render(MID_PICTURE, "phi", w=75).image
+    background = np.all(image == [150, 150, 150], axis=2)
+    assert 0 < np.count_nonzero(~background) < np.count_nonzero(complete != [150, 150, 150])
+
+
+def test_a_later_draw_stops_after_the_earlier_ones_wrote_the_panel(cli):
+    # The k draw derives phi1 = 7; the phi draw then fails on the gap field.
+    panel = kestrune.Panel(gap="1O")
+    with pytest.raises(kestrune.ConversionError) as caught:
+        kestrune.render(panel, ("k", "phi", "k"))
+    error = caught.value
+    assert (error.draw, error.draw_index, error.text) == ("phi", 1, "'1O' は整数ではありません.")
+    assert error.figure.panel["phi1"] == "7"
+    assert error.figure.record.draws == ("k", "phi", "k")
+    run = cli(panel, ["k", "phi", "k"], out="cli.png")
+    error.figure.save(run.out.with_name("py.png"))  # the PNG marks the draw that stopped
+    assert run.out.with_name("py.png").read_bytes() == run.out.read_bytes()
+
+
+def test_a_figure_that_cannot_be_saved_says_why(tmp_path):
+    figure = kestrune.render()
+    missing = tmp_path / "no such folder" / "f.bmp"
+    with pytest.raises(kestrune.SaveError) as caught:
+        figure.save(missing)
+    assert isinstance(caught.value, OSError)
+    assert caught.value.text == f"ファイル {missing} を作成できません."
+    assert caught.value.kind == "EFCreateError"
+    assert not missing.parent.exists()
+
+
+def test_a_png_refuses_a_text_it_cannot_carry(tmp_path):
+    with pytest.raises(kestrune.ConversionError) as caught:
+        kestrune.render(k1="1\n2")
+    with pytest.raises(ValueError, match="Edit3's text holds a line break"):
+        caught.value.figure.save(tmp_path / "f.png")
+    assert not (tmp_path / "f.png").exists()
