@@ -1,11 +1,12 @@
 #!/bin/sh
 # Checks an install of the build folder $2, as a user would meet it:
 #   install  `cmake --install` into a fresh prefix
-#   deb      the Debian package CPack makes, unpacked
+#   deb      the Debian packages CPack makes, unpacked
 # then runs the installed programs and reads their manual pages and the
-# copyright file.
+# copyright file; with $3 = ON (the build has the Python module), imports
+# the installed module and draws.
 set -eu
-mode=$1 build=$2
+mode=$1 build=$2 python=${3:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -13,6 +14,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 case $mode in
 install)
     cmake --install "$build" --prefix "$work/usr" >/dev/null
+    if [ "$python" = ON ]; then
+        # Under /usr/local the module goes where Debian's python3 looks there.
+        DESTDIR="$work/local" cmake --install "$build" --prefix /usr/local --component python >/dev/null
+        site=$(/usr/bin/python3 -c 'import sys; print(f"/usr/local/lib/python{sys.version_info[0]}.{sys.version_info[1]}/dist-packages")')
+        /usr/bin/python3 -c "import sys; assert '$site' in sys.path, sys.path" || fail "python3 does not search $site"
+        [ -f "$work/local$site/kestrune/__init__.py" ] || fail "no module under $site"
+    fi
     ;;
 deb)
     cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null
@@ -29,6 +37,15 @@ deb)
         echo "$depends" | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
     fi
     dpkg-deb -x "$deb" "$work"
+    if [ "$python" = ON ]; then
+        pydeb=$(ls "$work"/pkg/python3-kestrune_*.deb)
+        depends=$(dpkg-deb -f "$pydeb" Depends)
+        echo "python3-kestrune Depends: $depends"
+        for pkg in "python3 (>= " "python3 (<< " python3-numpy libpng16-16; do
+            echo "$depends" | grep -qF "$pkg" || fail "python3-kestrune does not depend on $pkg"
+        done
+        dpkg-deb -x "$pydeb" "$work"
+    fi
     ;;
 *) fail "unknown mode $mode" ;;
 esac
@@ -69,4 +86,15 @@ fi
 "$render" --set Edit3=500 --out "$work/a.png" >/dev/null
 "$render" --params "$work/a.png" --out "$work/b.png"
 cmp "$work/a.png" "$work/b.png" || fail "the installed renderer does not reproduce its figure"
+
+# The installed module, found where an install under /usr puts it, draws
+# the renderer's figure.
+if [ "$python" = ON ]; then
+    "$render" --set Edit3=500 --draw k --draw phi --out "$work/a.bmp"
+    (cd "$work" && PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c '
+import kestrune
+assert kestrune.__file__.startswith("'"$prefix"'"), kestrune.__file__
+kestrune.render(k1=500, draws="k phi").save("py.bmp")') || fail "the installed Python module does not draw"
+    cmp "$work/a.bmp" "$work/py.bmp" || fail "the installed Python module draws another figure"
+fi
 echo "ok: $mode"
