@@ -1,0 +1,63 @@
+"""Speed of kestrune.render() against the C++ benchmark's k draw and the
+NumPy float64 version of the same figure, measured in one run.
+
+    /usr/bin/python3 bench/python_bench.py [BUILD_FOLDER]     (default: build)
+
+Needs a build with the module and the benchmark (the default configuration).
+Prints medians of warm repetitions; the machine should be otherwise idle.
+"""
+
+import json
+import subprocess
+import sys
+import time
+from pathlib import Path
+from statistics import median
+
+import numpy as np
+
+here = Path(__file__).resolve().parent
+build = Path(sys.argv[1] if len(sys.argv) > 1 else "build").resolve()
+sys.path.insert(0, str(build / "src" / "python"))
+sys.path.insert(0, str(here))
+
+import kestrune  # noqa: E402
+from numpy_k_figure import k_figure  # noqa: E402
+
+
+def cpp_median_ms():
+    out = subprocess.run([str(build / "bench" / "kestrune_bench"), "--benchmark_filter=BM_KDraw/type0_default$",
+                          "--benchmark_repetitions=10", "--benchmark_report_aggregates_only=true",
+                          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    rows = json.loads(out)["benchmarks"]
+    row = next(b for b in rows if b.get("aggregate_name") == "median")
+    return row["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6}[row["time_unit"]]
+
+
+def median_ms(work, repetitions, warmup=3):
+    for _ in range(warmup):
+        work()
+    times = []
+    for _ in range(repetitions):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return median(times) * 1000
+
+
+def main():
+    cpp = cpp_median_ms()
+    module = median_ms(kestrune.render, 50)
+    numpy = median_ms(k_figure, 20)
+    cpp_again = cpp_median_ms()  # the machine's load may change during the run
+    exact = kestrune.render().image
+    differing = np.count_nonzero(np.any(k_figure() != exact, axis=2))
+    print(f"C++ benchmark, BM_KDraw/type0_default: {cpp:7.2f} ms (again after: {cpp_again:.2f} ms)")
+    print(f"kestrune.render(), default k figure:  {module:7.2f} ms = {module / cpp:.2f} x the C++ draw")
+    print(f"NumPy float64 version (bench/numpy_k_figure.py): {numpy:7.2f} ms = "
+          f"{numpy / module:.1f} x kestrune.render()")
+    print(f"pixels where the float64 version differs from the exact figure: {differing}")
+
+
+if __name__ == "__main__":
+    main()
