@@ -10,7 +10,9 @@ Prints medians of warm repetitions; the machine should be otherwise idle.
 import json
 import subprocess
 import sys
+import tempfile
 import time
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 from statistics import median
 
@@ -45,6 +47,21 @@ def median_ms(work, repetitions, warmup=3):
     return median(times) * 1000
 
 
+def figures_per_second(threads, folder, count=24):
+    """k figures over k1 = 500, 510, ... rendered and saved as PNG."""
+    def one(i):
+        kestrune.render(k1=500 + 10 * i).save(Path(folder) / f"k{i}.png")
+
+    start = time.perf_counter()
+    if threads == 1:
+        for i in range(count):
+            one(i)
+    else:
+        with ThreadPoolExecutor(threads) as pool:
+            list(pool.map(one, range(count)))
+    return count / (time.perf_counter() - start)
+
+
 def main():
     cpp = cpp_median_ms()
     module = median_ms(kestrune.render, 50)
@@ -57,6 +74,10 @@ def main():
     print(f"NumPy float64 version (bench/numpy_k_figure.py): {numpy:7.2f} ms = "
           f"{numpy / module:.1f} x kestrune.render()")
     print(f"pixels where the float64 version differs from the exact figure: {differing}")
+    with tempfile.TemporaryDirectory() as folder:
+        for threads in (1, 2, 4):
+            rate = figures_per_second(threads, folder)
+            print(f"render + save PNG, {threads} thread(s): {rate:5.1f} figures/s")
 
 
 if __name__ == "__main__":

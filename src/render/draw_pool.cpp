@@ -1,5 +1,7 @@
 #include "render/draw_pool.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace kestrune {
@@ -26,11 +28,15 @@ void loadControlWords(std::uint16_t cw, std::uint32_t csr) {
 }  // namespace
 
 DrawPool& DrawPool::shared() {
-    static DrawPool pool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 15));
+    // Never destroyed: in a forked process its condition variables still
+    // count the parent's waiting helpers, and destroying them would wait
+    // forever at exit.
+    static DrawPool& pool =
+        *new DrawPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 15));
     return pool;
 }
 
-DrawPool::DrawPool(int helpers) {
+DrawPool::DrawPool(int helpers) : owner_(::getpid()) {
     for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
 }
 
@@ -44,6 +50,12 @@ DrawPool::~DrawPool() {
 }
 
 void DrawPool::run(int count, const Job& job) {
+    // A fork copies the pool but none of its threads (a Python process pool
+    // forks its workers): waiting for them would never end.
+    if (::getpid() != owner_) {
+        for (int i = 0; i < count; ++i) job(i);
+        return;
+    }
     std::lock_guard runGuard(runLock_);
     {
         std::lock_guard guard(lock_);

@@ -27,7 +27,8 @@ public:
     // Runs job(i) once for every i in 0 … count − 1, spread over the caller
     // and the helpers, each under the caller's floating-point environment,
     // and returns when all are done. job must not throw. One run at a time:
-    // a second caller waits for the first.
+    // a second caller waits for the first. In a process forked from the one
+    // that made the pool the helpers do not exist, and the caller does all.
     void run(int count, const Job& job);
 
     int threads() const { return static_cast<int>(helpers_.size()) + 1; }
@@ -49,6 +50,7 @@ private:
     std::uint16_t controlWord_ = 0;
     std::uint32_t mxcsr_ = 0;
     std::vector<std::thread> helpers_;
+    const int owner_;  // the process the helpers run in
 };
 
 }  // namespace kestrune

@@ -29,6 +29,10 @@ class DrawError(Exception):
         self.point = point
         self.figure = None
 
+    def __reduce__(self):  # a process pool sends it from its worker
+        return (type(self), (self.text, self.message, self.draw, self.draw_index, self.field, self.point),
+                {"figure": self.figure})
+
     def __str__(self):
         where = [f"{self.draw} draw"]
         if self.field is not None:
@@ -81,6 +85,9 @@ class SaveError(OSError):
         self.text = text
         self.kind = kind
         self.filename = filename
+
+    def __reduce__(self):
+        return (type(self), (self.text, self.kind, self.filename))
 
     def __str__(self):
         return self.text
