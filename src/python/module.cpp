@@ -71,7 +71,15 @@ struct Stop {
     std::string kind;
     std::string message;
     std::string boxText;
+    std::optional<int> field;
+    std::optional<std::pair<int, int>> point;
 };
+
+Stop stopOf(std::size_t draw, const kestrune::Exception& e) {
+    Stop stop{draw, kindOf(e), e.message(), kestrune::errorBoxText(e.message()), e.field(), std::nullopt};
+    if (const auto point = e.point()) stop.point.emplace(point->x, point->y);
+    return stop;
+}
 
 // RGB bytes, row 0 at the top, from the surface's 0xFFRRGGBB pixels.
 void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
@@ -124,7 +132,7 @@ py::tuple render(const std::vector<std::string>& texts, int spiralType, int regi
             try {
                 draws[i](drawing);
             } catch (const kestrune::Exception& e) {
-                stop = Stop{i, kindOf(e), e.message(), kestrune::errorBoxText(e.message())};
+                stop = stopOf(i, e);
             }
         }
         if (const kestrune::Surface* surface = picture.surface()) {
@@ -136,7 +144,8 @@ py::tuple render(const std::vector<std::string>& texts, int spiralType, int regi
     for (int n = 1; n <= kestrune::kFieldCount; ++n) after.append(py::bytes(panel.text(n)));
     py::object stopped = py::none();
     if (stop) {
-        stopped = py::make_tuple(stop->draw, stop->kind, py::bytes(stop->message), py::bytes(stop->boxText));
+        stopped = py::make_tuple(stop->draw, stop->kind, py::bytes(stop->message), py::bytes(stop->boxText),
+                                 stop->field, stop->point);
     }
     return py::make_tuple(drawn ? py::object(image) : py::none(), after, stopped);
 }

@@ -11,19 +11,20 @@ from conftest import bmp_pixels, engine_panel
 # operation at a point a few columns in, with every point before it written.
 MID_PICTURE = {"w": 0, "n1": 31, "radius": -1, "mask": 0}
 
+# settings, draw, kind, message, the field or the grid point where it stopped
 CASES = [
-    ({"k1": "x"}, "k", kestrune.ConversionError, "'x' は整数ではありません"),
-    ({"bg_blue": " 42 "}, "k", kestrune.ConversionError, "' 42 ' は整数ではありません"),
-    ({"a1": 0}, "k", kestrune.ZeroDivideError, "0 による浮動小数点数除算"),
-    ({"phi1": 180}, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令"),
-    (MID_PICTURE, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令"),
-    ({"k1": -1806714}, "k", kestrune.FloatOverflowError, "浮動小数点数のオーバーフロー"),
-    ({"n1": 72000}, "phi", kestrune.IntegerDivideError, "ゼロによる除算"),
+    ({"k1": "x"}, "k", kestrune.ConversionError, "'x' は整数ではありません", 3),
+    ({"bg_blue": " 42 "}, "k", kestrune.ConversionError, "' 42 ' は整数ではありません", 16),
+    ({"a1": 0}, "k", kestrune.ZeroDivideError, "0 による浮動小数点数除算", (0, 0)),
+    ({"phi1": 180}, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令", None),
+    (MID_PICTURE, "phi", kestrune.InvalidOperationError, "不正な浮動小数点数演算命令", (2, 177)),
+    ({"k1": -1806714}, "k", kestrune.FloatOverflowError, "浮動小数点数のオーバーフロー", None),
+    ({"n1": 72000}, "phi", kestrune.IntegerDivideError, "ゼロによる除算", (0, 0)),
 ]
 
 
-@pytest.mark.parametrize("settings, draw, kind, message", CASES)
-def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, message, cli):
+@pytest.mark.parametrize("settings, draw, kind, message, where", CASES)
+def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, message, where, cli):
     panel = kestrune.Panel(settings)
     with pytest.raises(kind) as caught:
         kestrune.render(panel, draw)
@@ -31,6 +32,8 @@ def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, mes
     assert isinstance(error, kestrune.DrawError)
     assert (error.message, error.text, error.kind) == (message, message + ".", kind.kind)
     assert (error.draw, error.draw_index) == (draw, 0)
+    assert (error.field and error.field.number, error.point) == (
+        (where, None) if isinstance(where, int) else (None, where))
     run = cli(panel, [draw])
     assert run.status == 1
     assert run.stderr.decode() == error.text + "\n"
@@ -40,13 +43,16 @@ def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, mes
     assert engine_panel(figure.panel) == run.panel
 
 
-def test_mid_picture_fault_leaves_part_of_the_picture():
+def test_mid_picture_fault_stops_at_its_point():
     with pytest.raises(kestrune.InvalidOperationError) as caught:
         kestrune.render(MID_PICTURE, "phi")
+    x, y = caught.value.point
     image = caught.value.figure.image
     complete = kestrune.render(MID_PICTURE, "phi", w=75).image
     background = np.all(image == [150, 150, 150], axis=2)
-    assert 0 < np.count_nonzero(~background) < np.count_nonzero(complete != [150, 150, 150])
+    # The walk goes column by column: nothing from (x, y) on is painted.
+    assert background[y:, x].all() and background[:, x + 1:].all()
+    assert not background[:, :x].all() and not np.array_equal(image, complete)
 
 
 def test_a_later_draw_stops_after_the_earlier_ones_wrote_the_panel(cli):
@@ -56,6 +62,8 @@ def test_a_later_draw_stops_after_the_earlier_ones_wrote_the_panel(cli):
         kestrune.render(panel, ("k", "phi", "k"))
     error = caught.value
     assert (error.draw, error.draw_index, error.text) == ("phi", 1, "'1O' は整数ではありません.")
+    assert (error.field.name, error.field.alias, error.point) == ("Edit17", "gap", None)
+    assert str(error) == "'1O' は整数ではありません. (phi draw, field Edit17 (gap))"
     assert error.figure.panel["phi1"] == "7"
     assert error.figure.record.draws == ("k", "phi", "k")
     run = cli(panel, ["k", "phi", "k"], out="cli.png")

@@ -1,7 +1,5 @@
 """The errors a draw stops with, one class per kind, and the file errors."""
 
-from . import _fields
-
 
 class DrawError(Exception):
     """A draw stopped, as the window's error box would report it.
@@ -10,9 +8,11 @@ class DrawError(Exception):
     message   the engine's message
     kind      the engine's name of the kind, e.g. "EConvertError"
     draw      the draw that stopped ("k", "phi" or "p"); draw_index its place
-    field     for a conversion error, the number of the field whose text
-              was rejected, else None
-    point     for an arithmetic fault met at a grid point, (x, y), else None
+    field     for a conversion error, the Field whose text was rejected
+              (field.name "Edit3", field.alias "k1"), else None
+    point     for an arithmetic fault met while shading a grid point, its
+              (x, y) (column, row; the k and phi grids run to 512); None for
+              a fault met before the walk, in deriving the parameters
     figure    the figure as the draws left it: the partial picture and the
               panel with the texts written so far
     """
@@ -36,8 +36,7 @@ class DrawError(Exception):
     def __str__(self):
         where = [f"{self.draw} draw"]
         if self.field is not None:
-            f = _fields.FIELDS[self.field - 1]
-            where.append(f"field {f.name} ({f.alias})")
+            where.append(f"field {self.field.name} ({self.field.alias})")
         if self.point is not None:
             where.append(f"point {self.point}")
         return f"{self.text} ({', '.join(where)})"

@@ -3,6 +3,7 @@
 import os
 
 from . import _errors, _kestrune, _text
+from ._fields import FIELDS
 from ._panel import Panel
 
 DRAWS = ("k", "phi", "p")
@@ -132,8 +133,9 @@ def render(panel=None, draws=None, **fields):
     figure = Figure(image, after, Record(start, names))
     if stop is None:
         return figure
-    index, kind, message, text = stop
-    error = _errors.DRAW_ERRORS[kind](_text.decode(text), _text.decode(message), names[index], index)
+    index, kind, message, text, field, point = stop
+    error = _errors.DRAW_ERRORS[kind](_text.decode(text), _text.decode(message), names[index], index,
+                                      None if field is None else FIELDS[field - 1], point)
     error.figure = figure
     figure.error = error
     raise error
