@@ -44,6 +44,8 @@ deb)
         for pkg in "python3 (>= " "python3 (<< " python3-numpy libpng16-16; do
             echo "$depends" | grep -qF "$pkg" || fail "python3-kestrune does not depend on $pkg"
         done
+        dpkg-deb -c "$pydeb" | grep -q ' ./usr/share/doc/python3-kestrune/copyright$' ||
+            fail "python3-kestrune carries no copyright file"
         dpkg-deb -x "$pydeb" "$work"
     fi
     ;;

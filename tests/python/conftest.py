@@ -23,6 +23,7 @@ class CliRun:
     def __init__(self, result, out):
         self.status = result.returncode
         self.stderr = result.stderr
+        self.error_box = result.stderr.split(b"\n")[0] if result.stderr else None  # its first line
         self.panel_text = result.stdout
         self.out = out
 
@@ -48,7 +49,7 @@ def cli(tmp_path):
                 args += ["--set", os.fsencode(f"{key}=") + os.fsencode(value)]
         for draw in draws:
             args += ["--draw", draw]
-        args += ["--out", str(tmp_path / out), "--panel"]
+        args += ["--out", str(tmp_path / out), "--keep-partial", "--panel"]
         result = subprocess.run(args, capture_output=True, timeout=60)
         assert result.returncode in (0, 1), result.stderr.decode(errors="replace")
         return CliRun(result, tmp_path / out)

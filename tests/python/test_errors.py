@@ -36,7 +36,7 @@ def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, mes
         (where, None) if isinstance(where, int) else (None, where))
     run = cli(panel, [draw])
     assert run.status == 1
-    assert run.stderr.decode() == error.text + "\n"
+    assert run.error_box.decode() == error.text
     figure = error.figure
     assert figure.error is error
     np.testing.assert_array_equal(figure.image, bmp_pixels(run.out))
