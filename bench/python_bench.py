@@ -4,7 +4,8 @@ NumPy float64 version of the same figure, measured in one run.
     /usr/bin/python3 bench/python_bench.py [BUILD_FOLDER]     (default: build)
 
 Needs a build with the module and the benchmark (the default configuration).
-Prints medians of warm repetitions; the machine should be otherwise idle.
+Prints medians of warm repetitions in three rounds and the least of each;
+the machine should be otherwise idle.
 """
 
 import json
@@ -63,16 +64,19 @@ def figures_per_second(threads, folder, count=24):
 
 
 def main():
-    cpp = cpp_median_ms()
-    module = median_ms(kestrune.render, 50)
-    numpy = median_ms(k_figure, 20)
-    cpp_again = cpp_median_ms()  # the machine's load may change during the run
+    # Rounds of the three, back to back: other load on the machine shows as a
+    # round slower in all three; the least of each is the quiet machine's.
+    rounds = []
+    for _ in range(3):
+        rounds.append((cpp_median_ms(), median_ms(kestrune.render, 50), median_ms(k_figure, 20)))
+        cpp, module, numpy = rounds[-1]
+        print(f"round: C++ {cpp:6.2f} ms, kestrune.render() {module:6.2f} ms, NumPy {numpy:6.2f} ms")
+    cpp, module, numpy = (min(r[i] for r in rounds) for i in range(3))
+    print(f"C++ benchmark, BM_KDraw/type0_default:  {cpp:6.2f} ms")
+    print(f"kestrune.render(), default k figure:   {module:6.2f} ms = {module / cpp:.2f} x the C++ draw")
+    print(f"NumPy float64 version (numpy_k_figure): {numpy:6.2f} ms = {numpy / module:.1f} x kestrune.render()")
     exact = kestrune.render().image
     differing = np.count_nonzero(np.any(k_figure() != exact, axis=2))
-    print(f"C++ benchmark, BM_KDraw/type0_default: {cpp:7.2f} ms (again after: {cpp_again:.2f} ms)")
-    print(f"kestrune.render(), default k figure:  {module:7.2f} ms = {module / cpp:.2f} x the C++ draw")
-    print(f"NumPy float64 version (bench/numpy_k_figure.py): {numpy:7.2f} ms = "
-          f"{numpy / module:.1f} x kestrune.render()")
     print(f"pixels where the float64 version differs from the exact figure: {differing}")
     with tempfile.TemporaryDirectory() as folder:
         for threads in (1, 2, 4):
