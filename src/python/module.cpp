@@ -1,7 +1,8 @@
 // kestrune._kestrune: the engine as Python sees it. Only what needs C++ is
-// here (running the draws without the GIL, the picture's bytes, the field
-// table and the parameter-file reader); names, defaults, errors and figures
-// are the Python layer's, in kestrune/.
+// here: running a record's draws without the GIL, the picture's bytes, the
+// record's files through the safe writer, the field table, the readers and
+// the sweep's order. Names, defaults, errors and figures are the Python
+// layer's, in kestrune/.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -10,16 +11,17 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <typeinfo>
+#include <variant>
 #include <vector>
 
-#include "cli/params.h"
 #include "panel/errors.h"
-#include "panel/panel.h"
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
 #include "picture/png.h"
-#include "render/draws.h"
+#include "record/figure.h"
+#include "record/params.h"
+#include "record/record_file.h"
+#include "record/sweep.h"
 #include "render/faults.h"
 
 namespace py = pybind11;
@@ -27,7 +29,9 @@ namespace py = pybind11;
 namespace {
 
 constexpr int kSize = kestrune::Surface::kSize;
+constexpr const char* kSoftware = "kestrune-render " KESTRUNE_VERSION;  // the renderer's very bytes
 using Image = py::array_t<std::uint8_t, py::array::c_style>;
+using Texts = std::vector<std::string>;
 
 // The x87 and SSE control words every front end of the engine draws under:
 // those a process starts with (extended precision, rounding to nearest, all
@@ -55,6 +59,22 @@ private:
     std::uint32_t csr_ = 0;
 };
 
+// A record as the Python layer hands it over: the 37 texts before the
+// draws, the two selections, the draw names.
+using RecordState = std::tuple<Texts, int, int, std::vector<std::string>>;
+
+kestrune::Record recordOf(const RecordState& state) {
+    const auto& [texts, spiralType, regionMask, draws] = state;
+    if (texts.size() != static_cast<std::size_t>(kestrune::kFieldCount)) throw py::value_error("37 texts");
+    kestrune::Record record;
+    for (int n = 1; n <= kestrune::kFieldCount; ++n)
+        record.panel.setText(n, texts[static_cast<std::size_t>(n - 1)]);
+    record.spiralType = spiralType;
+    record.regionMask = regionMask;
+    record.draws = draws;
+    return record;
+}
+
 // The engine's name of an error's kind, as the Python layer maps it.
 const char* kindOf(const kestrune::Exception& e) {
     if (dynamic_cast<const kestrune::EConvertError*>(&e)) return "EConvertError";
@@ -65,20 +85,17 @@ const char* kindOf(const kestrune::Exception& e) {
     return "Exception";
 }
 
-// Where and why the draws stopped.
-struct Stop {
-    std::size_t draw = 0;  // index into the draws
-    std::string kind;
-    std::string message;
-    std::string boxText;
-    std::optional<int> field;
-    std::optional<std::pair<int, int>> point;
-};
-
-Stop stopOf(std::size_t draw, const kestrune::Exception& e) {
-    Stop stop{draw, kindOf(e), e.message(), kestrune::errorBoxText(e.message()), e.field(), std::nullopt};
-    if (const auto point = e.point()) stop.point.emplace(point->x, point->y);
-    return stop;
+// (draw index, kind, message, error box text, field or None, (x, y) or
+// None, what stopped it and where in English)
+py::tuple stopTuple(const kestrune::DrawStop& stop) {
+    try {
+        std::rethrow_exception(stop.error);
+    } catch (const kestrune::Exception& e) {
+        std::optional<std::pair<int, int>> point;
+        if (const auto p = e.point()) point.emplace(p->x, p->y);
+        return py::make_tuple(stop.position - 1, kindOf(e), py::bytes(e.message()), py::bytes(stop.boxText),
+                              e.field(), point, py::bytes(stop.reason));
+    }
 }
 
 // RGB bytes, row 0 at the top, from the surface's 0xFFRRGGBB pixels.
@@ -91,85 +108,95 @@ void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
     }
 }
 
-// The surface shown by RGB bytes, for the file writers.
-kestrune::Surface surfaceOf(const std::uint8_t* rgb) {
-    kestrune::Surface surface;
+// Runs the record's draws; returns the picture (None when no draw touched
+// it), the texts afterwards, and the stop or None.
+py::tuple render(const RecordState& state) {
+    const kestrune::Record record = recordOf(state);
+    Image image({kSize, kSize, 3});
+    std::uint8_t* rgb = image.mutable_data();
+    kestrune::Figure figure;
+    {
+        py::gil_scoped_release released;
+        StartupControlWords controlWords;
+        figure = kestrune::renderFigure(record);
+        if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
+    }
+    py::list after;
+    for (int n = 1; n <= kestrune::kFieldCount; ++n) after.append(py::bytes(figure.panel.text(n)));
+    return py::make_tuple(figure.picture.empty() ? py::object(py::none()) : py::object(image), after,
+                          figure.stop ? py::object(stopTuple(*figure.stop)) : py::object(py::none()));
+}
+
+// A figure as the Python layer holds it: the texts after the draws, the
+// picture (None when empty), and where a draw stopped: its index, name, the
+// number of draws, the error box's text.
+using StopState = std::tuple<std::size_t, std::string, std::size_t, std::string>;
+using FigureState = std::tuple<Texts, std::optional<Image>, std::optional<StopState>>;
+
+// The surface shown by RGB bytes.
+void fillFromRgb(kestrune::Surface& surface, const std::uint8_t* rgb) {
     std::uint32_t* pixel = surface.bits();
     for (int i = 0; i < kSize * kSize; ++i, ++pixel, rgb += 3) {
         *pixel = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
     }
-    return surface;
 }
 
-std::vector<kestrune::DrawFunction> drawsNamed(const std::vector<std::string>& names) {
-    std::vector<kestrune::DrawFunction> draws;
-    for (const std::string& name : names) {
-        const auto draw = kestrune::drawNamed(name);
-        if (!draw) throw py::value_error("unknown draw '" + name + "' (draws are k, phi and p)");
-        draws.push_back(draw);
-    }
-    return draws;
-}
-
-// Runs the draws on a panel of the given texts; returns the picture (None
-// when no draw touched it), the texts afterwards, and the stop or None.
-py::tuple render(const std::vector<std::string>& texts, int spiralType, int regionMask,
-                 const std::vector<std::string>& drawNames) {
-    if (texts.size() != static_cast<std::size_t>(kestrune::kFieldCount)) throw py::value_error("37 texts");
-    const auto draws = drawsNamed(drawNames);
-    kestrune::MemoryPanel panel;
-    for (int n = 1; n <= kestrune::kFieldCount; ++n) panel.setText(n, texts[static_cast<std::size_t>(n - 1)]);
-    Image image({kSize, kSize, 3});
-    std::uint8_t* rgb = image.mutable_data();
-    bool drawn = false;
-    std::optional<Stop> stop;
-    {
-        py::gil_scoped_release released;
-        StartupControlWords controlWords;
-        kestrune::Picture picture;
-        kestrune::Drawing drawing{panel, picture, spiralType, regionMask};
-        for (std::size_t i = 0; i < draws.size() && !stop; ++i) {
-            try {
-                draws[i](drawing);
-            } catch (const kestrune::Exception& e) {
-                stop = stopOf(i, e);
-            }
-        }
-        if (const kestrune::Surface* surface = picture.surface()) {
-            copyRgb(*surface, rgb);
-            drawn = true;
-        }
-    }
-    py::list after;
-    for (int n = 1; n <= kestrune::kFieldCount; ++n) after.append(py::bytes(panel.text(n)));
-    py::object stopped = py::none();
-    if (stop) {
-        stopped = py::make_tuple(stop->draw, stop->kind, py::bytes(stop->message), py::bytes(stop->boxText),
-                                 stop->field, stop->point);
-    }
-    return py::make_tuple(drawn ? py::object(image) : py::none(), after, stopped);
-}
-
-using Chunks = std::vector<std::pair<std::string, std::string>>;
-
-// Writes the picture as the renderer does: a BMP, or a PNG carrying the
-// given text chunks. Returns None, or the file error's kind and box text.
-py::object writePicture(const Image& image, const std::string& path, const std::optional<Chunks>& pngTexts) {
+void checkImage(const Image& image) {
     if (image.ndim() != 3 || image.shape(0) != kSize || image.shape(1) != kSize || image.shape(2) != 3) {
         throw py::value_error("the image must be 512 x 512 x 3");
     }
-    const kestrune::Surface surface = surfaceOf(image.data());
+}
+
+kestrune::Figure figureOf(const FigureState& state) {
+    const auto& [texts, image, stop] = state;
+    kestrune::Figure figure;
+    for (int n = 1; n <= kestrune::kFieldCount; ++n)
+        figure.panel.setText(n, texts.at(static_cast<std::size_t>(n - 1)));
+    if (image) {
+        checkImage(*image);
+        fillFromRgb(figure.picture.access(), image->data());
+    }
+    if (stop) {
+        const auto& [index, name, count, boxText] = *stop;
+        figure.stop = kestrune::DrawStop{nullptr, index + 1, count, name, boxText, ""};
+    }
+    return figure;
+}
+
+// The record's parameter-file form, as `--record` writes it.
+py::bytes recordText(const RecordState& record, const FigureState& figure) {
+    return py::bytes(kestrune::recordText(recordOf(record), figureOf(figure), kSoftware));
+}
+
+// The text chunks a PNG of the figure carries.
+std::vector<std::pair<std::string, py::bytes>> recordChunks(const RecordState& record,
+                                                            const FigureState& figure) {
+    std::vector<std::pair<std::string, py::bytes>> chunks;
+    for (const auto& [keyword, text] :
+         kestrune::recordChunks(recordOf(record), figureOf(figure), kSoftware)) {
+        chunks.emplace_back(keyword, py::bytes(text));
+    }
+    return chunks;
+}
+
+// Why a panel of these texts cannot be written into a parameter file (png
+// false) or a PNG: "Edit3's text holds a line break"; None when it can.
+std::optional<std::string> uncarriableField(const Texts& texts, bool png) {
+    kestrune::MemoryPanel panel;
+    for (int n = 1; n <= kestrune::kFieldCount; ++n)
+        panel.setText(n, texts.at(static_cast<std::size_t>(n - 1)));
+    return kestrune::uncarriableField(panel, png ? kestrune::Carrier::Png : kestrune::Carrier::Text);
+}
+
+// Runs a write through the safe writer without the GIL; None, or the file
+// error's kind and error box text.
+template <class Write>
+py::object safely(Write&& write) {
     std::optional<std::pair<std::string, std::string>> failure;
     {
         py::gil_scoped_release released;
         try {
-            if (pngTexts) {
-                std::vector<kestrune::TextChunk> texts;
-                for (const auto& [keyword, text] : *pngTexts) texts.push_back({keyword, text});
-                kestrune::writeFileAtomically(path, kestrune::encodePng(surface, texts));
-            } else {
-                kestrune::writeFileAtomically(path, kestrune::encodeBmp(surface));
-            }
+            write();
         } catch (const kestrune::EFCreateError& e) {
             failure.emplace("EFCreateError", kestrune::errorBoxText(e.message()));
         } catch (const kestrune::EWriteError& e) {
@@ -180,27 +207,73 @@ py::object writePicture(const Image& image, const std::string& path, const std::
     return py::make_tuple(failure->first, py::bytes(failure->second));
 }
 
-// A parameter file's or a PNG's settings: field number -> text, and the two
-// selections or None. A malformed file raises ValueError with the message as
-// bytes (it may quote any bytes of the file).
+using Chunks = std::vector<std::pair<std::string, std::string>>;
+
+// The picture as the renderer writes it: a PNG with these text chunks, or
+// the BMP when there are none.
+py::object writePicture(const Image& image, const std::string& path, const std::optional<Chunks>& pngTexts) {
+    checkImage(image);
+    kestrune::Surface surface;
+    fillFromRgb(surface, image.data());
+    return safely([&] {
+        if (!pngTexts) return kestrune::writeFileAtomically(path, kestrune::encodeBmp(surface));
+        std::vector<kestrune::TextChunk> texts;
+        for (const auto& [keyword, text] : *pngTexts) texts.push_back({keyword, text});
+        kestrune::writeFileAtomically(path, kestrune::encodePng(surface, texts));
+    });
+}
+
+py::object writeFile(const std::string& path, const std::string& data) {
+    return safely(
+        [&] { kestrune::writeFileAtomically(path, std::vector<std::uint8_t>(data.begin(), data.end())); });
+}
+
+// A parameter file's, record's or PNG's settings: field number -> text, the
+// two selections and the draws, each None when the file leaves it out. A
+// malformed file raises ValueError with the message as bytes (it may quote
+// any bytes of the file).
 py::tuple parseParams(const std::string& bytes, const std::string& fileName) {
     kestrune::Params params;
     try {
-        params = kestrune::hasPngSignature(bytes) ? kestrune::parsePngParams(bytes, fileName)
-                                                  : kestrune::parseParamsText(bytes, fileName);
+        params = kestrune::parseParams(bytes, fileName);
     } catch (const kestrune::ParamsError& e) {
         PyErr_SetObject(PyExc_ValueError, py::bytes(e.what()).ptr());
         throw py::error_already_set();
     }
     py::dict texts;
     for (const auto& [n, text] : params.texts) texts[py::int_(n)] = py::bytes(text);
-    return py::make_tuple(texts, params.spiralType, params.regionMask);
+    return py::make_tuple(texts, params.spiralType, params.regionMask, params.draws);
 }
 
-// Why a text cannot go into a parameter file (png false) or a PNG, or None.
-std::optional<std::string> uncarriable(const std::string& text, bool png) {
-    return kestrune::uncarriable(text, png ? kestrune::Carrier::Png : kestrune::Carrier::Text);
-}
+// The combinations of sweep axes in the renderer's order. An axis is a name
+// with its values as `--sweep` takes them ("250:1000:250", "V1,V2") or as a
+// list of texts, which may hold commas.
+class SweepOrder {
+public:
+    using Values = std::variant<std::string, std::vector<std::string>>;
+
+    explicit SweepOrder(const std::vector<std::pair<std::string, Values>>& axes) {
+        std::vector<kestrune::SweepAxis> parsed;
+        for (const auto& [name, values] : axes) {
+            if (const auto* spec = std::get_if<std::string>(&values)) {
+                parsed.push_back(kestrune::SweepAxis::parse(name + "=" + *spec));
+            } else {
+                parsed.push_back(kestrune::SweepAxis::of(name, std::get<std::vector<std::string>>(values)));
+            }
+        }
+        sweep_ = kestrune::Sweep(std::move(parsed));
+    }
+    std::uint64_t size() const { return sweep_.size(); }
+    std::vector<py::bytes> valuesAt(std::uint64_t i) const {
+        if (i >= sweep_.size()) throw py::index_error();
+        std::vector<py::bytes> values;
+        for (const std::string& v : sweep_.valuesAt(i)) values.emplace_back(v);
+        return values;
+    }
+
+private:
+    kestrune::Sweep sweep_;
+};
 
 py::list fields() {
     py::list table;
@@ -215,11 +288,17 @@ py::list fields() {
 
 PYBIND11_MODULE(_kestrune, m) {
     m.doc() = "The Kestrune engine; use the package kestrune.";
-    m.def("render", &render, py::arg("texts"), py::arg("spiral_type"), py::arg("region_mask"),
-          py::arg("draws"));
-    m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("png_texts"));
-    m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
-    m.def("uncarriable", &uncarriable, py::arg("text"), py::arg("png"));
-    m.def("fields", &fields);
     m.attr("version") = KESTRUNE_VERSION;
+    m.def("render", &render, py::arg("record"));
+    m.def("record_text", &recordText, py::arg("record"), py::arg("figure"));
+    m.def("record_chunks", &recordChunks, py::arg("record"), py::arg("figure"));
+    m.def("uncarriable_field", &uncarriableField, py::arg("texts"), py::arg("png"));
+    m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("png_texts"));
+    m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
+    m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
+    m.def("fields", &fields);
+    py::class_<SweepOrder>(m, "SweepOrder")
+        .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
+        .def("__len__", &SweepOrder::size)
+        .def("values_at", &SweepOrder::valuesAt, py::arg("index"));
 }

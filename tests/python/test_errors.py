@@ -37,6 +37,7 @@ def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, mes
     run = cli(panel, [draw])
     assert run.status == 1
     assert run.error_box.decode() == error.text
+    assert run.stderr.decode().split("\n")[1] == f"kestrune-render: draw 1 of 1 ({draw}) stopped: {error.reason}"
     figure = error.figure
     assert figure.error is error
     np.testing.assert_array_equal(figure.image, bmp_pixels(run.out))

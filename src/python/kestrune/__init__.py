@@ -14,9 +14,10 @@ from ._figure import DRAWS, Figure, Record, render
 from ._kestrune import version as __version__
 from ._panel import Panel
 from ._params import read_params
+from ._sweep import sweep
 
 __all__ = [
     "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
     "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
-    "ZeroDivideError", "fields", "read_params", "render",
+    "ZeroDivideError", "fields", "read_params", "render", "sweep",
 ]

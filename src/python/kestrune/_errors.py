@@ -13,13 +13,15 @@ class DrawError(Exception):
     point     for an arithmetic fault met while shading a grid point, its
               (x, y) (column, row; the k and phi grids run to 512); None for
               a fault met before the walk, in deriving the parameters
+    reason    what stopped the draw and where, in English, as the second
+              error line of kestrune-render says it
     figure    the figure as the draws left it: the partial picture and the
               panel with the texts written so far
     """
 
     kind = None
 
-    def __init__(self, text, message, draw, draw_index, field=None, point=None):
+    def __init__(self, text, message, draw, draw_index, field=None, point=None, reason=None):
         super().__init__(text)
         self.text = text
         self.message = message
@@ -27,11 +29,12 @@ class DrawError(Exception):
         self.draw_index = draw_index
         self.field = field
         self.point = point
+        self.reason = reason
         self.figure = None
 
     def __reduce__(self):  # a process pool sends it from its worker
-        return (type(self), (self.text, self.message, self.draw, self.draw_index, self.field, self.point),
-                {"figure": self.figure})
+        return (type(self), (self.text, self.message, self.draw, self.draw_index, self.field, self.point,
+                             self.reason), {"figure": self.figure})
 
     def __str__(self):
         where = [f"{self.draw} draw"]

@@ -1,5 +1,6 @@
-"""Figures: the draws run on a panel, and what they leave."""
+"""Figures: a record's draws run on its panel, and what they leave."""
 
+import hashlib
 import os
 
 from . import _errors, _kestrune, _text
@@ -7,7 +8,6 @@ from ._fields import FIELDS
 from ._panel import Panel
 
 DRAWS = ("k", "phi", "p")
-SOFTWARE = f"kestrune-render {_kestrune.version}"
 
 
 def _draw_names(draws):
@@ -22,13 +22,17 @@ def _draw_names(draws):
 
 class Record:
     """What makes a figure again: the panel before the first draw (with both
-    selections) and the draws in order. `render(record)` replays it."""
+    selections) and the draws in order. `render(record)` replays it.
+
+    `draws` is None for a parameter file that names none (or an older PNG):
+    `render` then runs one k-based draw, as kestrune-render does.
+    """
 
     __slots__ = ("panel", "draws")
 
-    def __init__(self, panel, draws):
-        self.panel = Panel(panel)
-        self.draws = _draw_names(draws)
+    def __init__(self, panel=None, draws=None):
+        self.panel = Panel(panel or ())
+        self.draws = None if draws is None else _draw_names(draws)
 
     def __eq__(self, other):
         if not isinstance(other, Record):
@@ -42,6 +46,9 @@ class Record:
 
     def render(self):
         return render(self)
+
+    def _state(self):
+        return (self.panel._engine_texts(), self.panel["type"], self.panel["mask"], list(self.draws))
 
 
 def _is_png(name):
@@ -74,42 +81,83 @@ class Figure:
         state = "complete" if self.error is None else f"stopped: {self.error}"
         return f"<kestrune.Figure draws={' '.join(self.record.draws)!r} {state}>"
 
-    def _draws_run(self):
-        if self.error is None:
-            return " ".join(self.record.draws)
-        return " ".join(self.record.draws[: self.error.draw_index + 1]) + " (stopped with an error)"
+    @property
+    def sha256(self):
+        """The SHA-256 of the pixels that records and manifests carry: over
+        the image's bytes, row by row from the top, red, green, blue."""
+        return None if self.image is None else hashlib.sha256(self.image.tobytes()).hexdigest()
+
+    def _state(self):
+        stop = None
+        if self.error is not None:
+            e = self.error
+            stop = (e.draw_index, e.draw, len(self.record.draws), _text.encode(e.text))
+        return ([_text.encode(t) for t in self.panel._texts], self.image, stop)
+
+    def _carriable(self, png, name):
+        why = _kestrune.uncarriable_field(self.record.panel._engine_texts(), png)
+        if why is not None:
+            raise ValueError(f"{why}: {os.fsdecode(name)} cannot carry it")
 
     def save(self, path):
-        """Writes the picture as kestrune-render does: a PNG carrying the
-        panel when the name ends in .png (any case), else the 786486-byte
-        24-bit BMP. The file is replaced only once every byte is on disk.
-        Raises SaveError with the error box's text when it cannot be written."""
+        """Writes the picture as kestrune-render --out does, to the byte: a
+        PNG carrying the record when the name ends in .png (any case), else
+        the 786486-byte 24-bit BMP. The file is replaced only once every byte
+        is on disk. Raises SaveError with the error box's text when it
+        cannot be written."""
         name = os.fsencode(path)
         if self.image is None:
             raise ValueError("the figure has no picture: its first draw stopped before painting")
         chunks = None
         if _is_png(name):
-            chunks = [(key, _text.encode(value) if isinstance(value, str) else str(value).encode())
-                      for key, value in self.panel.items()]
-            for key, data in chunks[:-2]:
-                why = _kestrune.uncarriable(data, True)
-                if why is not None:
-                    raise ValueError(f"{key}'s text {why}: {os.fsdecode(name)} cannot carry it")
-            chunks += [("Software", SOFTWARE.encode()), ("draws", self._draws_run().encode())]
-        failure = _kestrune.write_picture(self.image, name, chunks)
-        if failure is not None:
-            kind, text = failure
-            raise _errors.SaveError(_text.decode(text), kind, os.fsdecode(name))
+            self._carriable(True, name)
+            chunks = _kestrune.record_chunks(self.record._state(), self._state())
+        _raise_failure(_kestrune.write_picture(self.image, name, chunks), name)
+
+    def record_text(self):
+        """The record as kestrune-render --record writes it: a parameter file
+        with its draws, the fields the draws wrote and the pixels' SHA-256 as
+        comments."""
+        self._carriable(False, b"a parameter file")
+        return _text.decode(_kestrune.record_text(self.record._state(), self._state()))
+
+    def save_record(self, path):
+        """Writes record_text() to path through the same safe writer."""
+        name = os.fsencode(path)
+        self._carriable(False, name)
+        data = _kestrune.record_text(self.record._state(), self._state())
+        _raise_failure(_kestrune.write_file(name, data), name)
+
+
+def _raise_failure(failure, name):
+    if failure is not None:
+        kind, text = failure
+        raise _errors.SaveError(_text.decode(text), kind, os.fsdecode(name))
 
 
 def _start(panel, draws, fields):
-    """The panel and the draws a render starts from."""
+    """The record a render runs: the panel with the fields set, and the draws."""
     if isinstance(panel, Record):
-        start, default_draws = panel.panel.copy(), panel.draws
+        start, default_draws = panel.panel.copy(), panel.draws or ("k",)
     else:
         start, default_draws = Panel(panel or ()), ("k",)
     start.update(fields)
-    return start, _draw_names(default_draws if draws is None else draws)
+    return Record(start, default_draws if draws is None else draws)
+
+
+def _figure(record, result):
+    image, texts, stop = result
+    after = Panel._from_engine(texts, record.panel["type"], record.panel["mask"])
+    if image is not None:
+        image.flags.writeable = False
+    figure = Figure(image, after, record)
+    if stop is not None:
+        index, kind, message, text, field, point, reason = stop
+        figure.error = _errors.DRAW_ERRORS[kind](
+            _text.decode(text), _text.decode(message), record.draws[index], index,
+            None if field is None else FIELDS[field - 1], point, _text.decode(reason))
+        figure.error.figure = figure
+    return figure
 
 
 def render(panel=None, draws=None, **fields):
@@ -125,17 +173,8 @@ def render(panel=None, draws=None, **fields):
     A draw that stops raises the DrawError subclass of its kind, carrying the
     partial figure as its `figure`.
     """
-    start, names = _start(panel, draws, fields)
-    image, texts, stop = _kestrune.render(start._engine_texts(), start["type"], start["mask"], list(names))
-    after = Panel._from_engine(texts, start["type"], start["mask"])
-    if image is not None:
-        image.flags.writeable = False
-    figure = Figure(image, after, Record(start, names))
-    if stop is None:
-        return figure
-    index, kind, message, text, field, point = stop
-    error = _errors.DRAW_ERRORS[kind](_text.decode(text), _text.decode(message), names[index], index,
-                                      None if field is None else FIELDS[field - 1], point)
-    error.figure = figure
-    figure.error = error
-    raise error
+    record = _start(panel, draws, fields)
+    figure = _figure(record, _kestrune.render(record._state()))
+    if figure.error is not None:
+        raise figure.error
+    return figure

@@ -1,20 +1,24 @@
-"""Reading parameter files and the parameters PNGs carry."""
+"""Reading parameter files, records and the records PNGs carry."""
 
 import os
 
 from . import _errors, _kestrune, _text
+from ._figure import Record
 from ._panel import Panel
 
 
 def read_params(path):
-    """The panel a parameter file (what `kestrune-render --panel` prints) or
-    a PNG written by kestrune-render sets: the defaults, changed by every key
-    the file holds. Raises ParamsError naming the file and line (or chunk)."""
+    """The Record a parameter file, a record (`--record`) or a PNG written by
+    kestrune-render or Figure.save holds: the defaults changed by every key
+    the file sets, and the file's draws (None when it names none; an older
+    PNG carries the panel after its draws and no record). render() of it
+    makes the figure again. Raises ParamsError naming the file and the line
+    or text chunk."""
     name = os.fspath(path)
     with open(name, "rb") as file:
         data = file.read()
     try:
-        texts, spiral_type, region_mask = _kestrune.parse_params(data, os.fsencode(name))
+        texts, spiral_type, region_mask, draws = _kestrune.parse_params(data, os.fsencode(name))
     except ValueError as e:
         raise _errors.ParamsError(_text.decode(e.args[0])) from None
     panel = Panel()
@@ -23,4 +27,4 @@ def read_params(path):
         panel["type"] = spiral_type
     if region_mask is not None:
         panel["mask"] = region_mask
-    return panel
+    return Record(panel, draws)
