@@ -4,7 +4,7 @@ NumPy float64 version of the same figure, measured in one run.
     /usr/bin/python3 bench/python_bench.py [BUILD_FOLDER]     (default: build)
 
 Needs a build with the module and the benchmark (the default configuration).
-Prints medians of warm repetitions in three rounds and the least of each;
+Prints medians of warm repetitions in five rounds and the least of each;
 the machine should be otherwise idle.
 """
 
@@ -67,7 +67,7 @@ def main():
     # Rounds of the three, back to back: other load on the machine shows as a
     # round slower in all three; the least of each is the quiet machine's.
     rounds = []
-    for _ in range(3):
+    for _ in range(5):
         rounds.append((cpp_median_ms(), median_ms(kestrune.render, 50), median_ms(k_figure, 20)))
         cpp, module, numpy = rounds[-1]
         print(f"round: C++ {cpp:6.2f} ms, kestrune.render() {module:6.2f} ms, NumPy {numpy:6.2f} ms")
