@@ -11,6 +11,7 @@
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -74,12 +75,10 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
         if (x == 4 && y == 0) throw EInvalidOp();
         return x * 10 + y;
     });
-    try {
-        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; });
-        FAIL();
-    } catch (const EZeroDivide& e) {
-        EXPECT_EQ(e.point(), (GridIndex{2, 3}));
-    }
+    EXPECT_THROW_MESSAGE(
+        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }), EZeroDivide,
+        "0 による浮動小数点数除算",
+        ::testing::Property("point", &Exception::point, ::testing::Optional(GridIndex{2, 3})));
     for (int x = 0; x < 6; ++x) {
         for (int y = 0; y < 6; ++y) {
             const bool written = (x < 2 || (x == 2 && y < 3)) && (x + y) % 2 == 0;

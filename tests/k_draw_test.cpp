@@ -9,6 +9,7 @@
 #include "panel/panel.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -68,12 +69,8 @@ TEST(KDraw, FirstMalformedFieldInReadOrderIsReported) {
     for (const auto& c : cases) {
         KRun run;
         for (int n : c.bad) run.panel.setText(n, "bad" + std::to_string(n));
-        try {
-            run.draw();
-            ADD_FAILURE() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), "'bad" + std::to_string(c.reported) + "' は整数ではありません");
-        }
+        EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
+                             "'bad" + std::to_string(c.reported) + "' は整数ではありません");
         EXPECT_EQ(run.panel.text(4), c.derivedWritten ? "7" : "0");
         EXPECT_EQ(run.panel.text(10), c.derivedWritten ? "53" : "80");
         ASSERT_FALSE(run.picture.empty());  // the clear pen came first

@@ -5,9 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <type_traits>
 
+#include "picture/picture_file.h"
+#include "render/faults.h"
 #include "render/polar_grid.h"
 #include "render/surface.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -46,36 +50,27 @@ TEST(Remainder, Truncating) {
 }
 
 TEST(Faults, KindsAndMessages) {
-    try {
-        Ln(0);
-        FAIL();
-    } catch (const EZeroDivide& e) {
-        EXPECT_EQ(e.message(), "0 による浮動小数点数除算");
-    }
-    try {
-        Ln(-1);
-        FAIL();
-    } catch (const EInvalidOp& e) {
-        EXPECT_EQ(e.message(), "不正な浮動小数点数演算命令");
-    }
-    try {
-        Exp(12000);
-        FAIL();
-    } catch (const EOverflow& e) {
-        EXPECT_EQ(e.message(), "浮動小数点数のオーバーフロー");
-    }
-    try {
-        mod64(1, 0);
-        FAIL();
-    } catch (const EDivByZero& e) {
-        EXPECT_EQ(e.message(), "ゼロによる除算");
-    }
+    EXPECT_THROW_MESSAGE(Ln(0), EZeroDivide, "0 による浮動小数点数除算");
+    EXPECT_THROW_MESSAGE(Ln(-1), EInvalidOp, "不正な浮動小数点数演算命令");
+    EXPECT_THROW_MESSAGE(Exp(12000), EOverflow, "浮動小数点数のオーバーフロー");
+    EXPECT_THROW_MESSAGE(mod64(1, 0), EDivByZero, "ゼロによる除算");
     EXPECT_THROW(Div(1, 0), EZeroDivide);
     EXPECT_THROW(Div(0, 0), EInvalidOp);
     EXPECT_THROW(toDouble(1e309L), EOverflow);
-    const EMathError& asMath = EOverflow();
-    (void)asMath;
 }
+
+// A handler that catches a family catches each of its kinds.
+static_assert(std::is_base_of_v<EMathError, EInvalidOp>);
+static_assert(std::is_base_of_v<EMathError, EZeroDivide>);
+static_assert(std::is_base_of_v<EMathError, EOverflow>);
+static_assert(std::is_base_of_v<Exception, EMathError>);
+static_assert(std::is_base_of_v<EIntError, EDivByZero>);
+static_assert(std::is_base_of_v<Exception, EIntError>);
+static_assert(std::is_base_of_v<Exception, EConvertError>);
+static_assert(std::is_base_of_v<FileError, EFCreateError>);
+static_assert(std::is_base_of_v<FileError, EWriteError>);
+static_assert(std::is_base_of_v<Exception, FileError>);
+static_assert(!std::is_base_of_v<EMathError, EDivByZero> && !std::is_base_of_v<EIntError, EZeroDivide>);
 
 TEST(Transcendentals, AgreeWithTheLibraryWhereItIsExact) {
     EXPECT_EQ(Ln(1), 0);

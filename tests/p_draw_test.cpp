@@ -15,6 +15,7 @@
 #include "render/k_draw.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -193,12 +194,8 @@ TEST(PDraw, MalformedFieldStopsBeforeAnyWrite) {
         PRun run;
         run.picture.setProgress(77);
         for (int n : c.bad) run.panel.setText(n, "bad" + std::to_string(n));
-        try {
-            run.draw();
-            ADD_FAILURE() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), "'bad" + std::to_string(c.reported) + "' は整数ではありません");
-        }
+        EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
+                             "'bad" + std::to_string(c.reported) + "' は整数ではありません");
         EXPECT_EQ(run.panel.text(3), "1000");
         EXPECT_EQ(run.panel.text(4), "0");
         ASSERT_FALSE(run.picture.empty());  // the clear pen came first

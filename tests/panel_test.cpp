@@ -10,9 +10,14 @@
 #include "panel/errors.h"
 #include "panel/field_table.h"
 #include "panel/int_text.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
+
+using ::testing::Eq;
+using ::testing::Optional;
+using ::testing::Property;
 
 struct ReadCase {
     const char* text;
@@ -26,12 +31,9 @@ TEST_P(IntReadTest, ValueOrConversionErrorWithWholeText) {
     if (c.value) {
         EXPECT_EQ(intRead(c.text), *c.value) << '"' << c.text << '"';
     } else {
-        try {
-            intRead(c.text);
-            ADD_FAILURE() << '"' << c.text << "\" read as a number";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), std::string("'") + c.text + "' は整数ではありません");
-        }
+        EXPECT_THROW_MESSAGE(intRead(c.text), EConvertError,
+                             std::string("'") + c.text + "' は整数ではありません")
+            << '"' << c.text << '"';
     }
 }
 
@@ -55,12 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IntRead, MessageKeepsTextPastANul) {
     const std::string text("0\0x", 3);
-    try {
-        intRead(text);
-        FAIL();
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), "'" + text + "' は整数ではありません");
-    }
+    EXPECT_THROW_MESSAGE(intRead(text), EConvertError, "'" + text + "' は整数ではありません");
 }
 
 TEST(IntWrite, DecimalAsPercentD) {
@@ -91,14 +88,9 @@ TEST(Panel, A64BitWriteFailsTheNextRead) {
 TEST(Panel, AFailedReadNamesItsField) {
     MemoryPanel panel;
     panel.setText(13, " 1x");
-    try {
-        readField(panel, 13);
-        FAIL();
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), "' 1x' は整数ではありません");
-        EXPECT_EQ(e.field(), 13);
-        EXPECT_FALSE(e.point());
-    }
+    EXPECT_THROW_MESSAGE(readField(panel, 13), EConvertError, "' 1x' は整数ではありません",
+                         Property("field", &Exception::field, Optional(13)),
+                         Property("point", &Exception::point, Eq(std::nullopt)));
 }
 
 TEST(FieldNames, EditNumbersAndAliasesNameTheirField) {

@@ -6,6 +6,7 @@
 #include "picture/png.h"
 #include "record/keys.h"
 #include "record/shown_text.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -89,12 +90,7 @@ TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
         {"mask=", "dir/p.txt:1: mask takes 0 to 2, not ''"},
     };
     for (const auto& [file, message] : cases) {
-        try {
-            parseParamsText(file, "dir/p.txt");
-            ADD_FAILURE() << file;
-        } catch (const ParamsError& e) {
-            EXPECT_EQ(e.what(), message) << file;
-        }
+        EXPECT_THROW_MESSAGE(parseParamsText(file, "dir/p.txt"), ParamsError, message) << file;
     }
 }
 
@@ -185,12 +181,7 @@ TEST(ParamsPng, BadPngsAreRefusedNamingTheFile) {
         {good.substr(0, 60), "a.png: not a readable PNG: file ends inside the PNG"},
     };
     for (const auto& [png, message] : cases) {
-        try {
-            parsePngParams(png, "a.png");
-            ADD_FAILURE() << message;
-        } catch (const ParamsError& e) {
-            EXPECT_EQ(e.what(), message);
-        }
+        EXPECT_THROW_MESSAGE(parsePngParams(png, "a.png"), ParamsError, message);
     }
     std::string corrupt = good;
     corrupt[8 + 8] ^= 1;  // a bit of IHDR: its CRC no longer matches

@@ -16,6 +16,7 @@
 #include "render/k_draw.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -196,12 +197,8 @@ TEST(PhiDraw, FirstMalformedFieldInReadOrder) {
         PhiRun run;
         run.set(4, "90");  // φ1 and φ2 both right angles: n1 and n2 written as 0
         for (int n : c.bad) run.set(n, "bad" + std::to_string(n));
-        try {
-            run.draw();
-            ADD_FAILURE() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), "'bad" + std::to_string(c.reported) + "' は整数ではありません");
-        }
+        EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
+                             "'bad" + std::to_string(c.reported) + "' は整数ではありません");
         const std::string where = "Edit" + std::to_string(c.reported);
         if (c.surface == '-') {
             EXPECT_TRUE(run.picture.empty()) << where;

@@ -23,10 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "throw_message.h"
+
 namespace kestrune {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Ne;
+using ::testing::Property;
 
 const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
@@ -123,14 +127,10 @@ TEST_F(PictureFile, LinksAreFollowedAndStayLinks) {
             writeFileAtomically(path, bytes_);
             expected[c.holder] = "<picture>";
         } else {
-            try {
-                writeFileAtomically(path, bytes_);
-                ADD_FAILURE() << "written";
-            } catch (const EFCreateError& e) {
-                EXPECT_EQ(e.message(), "ファイル " + path + " を作成できません");
-                EXPECT_EQ(e.path(), path);
-                EXPECT_NE(e.errorNumber(), 0);
-            }
+            EXPECT_THROW_MESSAGE(writeFileAtomically(path, bytes_), EFCreateError,
+                                 "ファイル " + path + " を作成できません",
+                                 Property("path", &FileError::path, path),
+                                 Property("errorNumber", &FileError::errorNumber, Ne(0)));
         }
         EXPECT_EQ(tree(), expected);  // links intact, earlier files kept, no temporaries
     }
@@ -191,13 +191,9 @@ TEST_F(PictureFile, AReaderThatGoesAwayIsAWriteErrorNotASignal) {
         char buffer[10];
         ::_exit(::read(::open(fifo.c_str(), O_RDONLY), buffer, sizeof buffer) > 0 ? 0 : 1);
     }
-    try {
-        writeFileAtomically(fifo.string(), bytes_);
-        ADD_FAILURE() << "written";
-    } catch (const EWriteError& e) {
-        EXPECT_EQ(e.message(), "ストリームへの書き込みエラー");
-        EXPECT_EQ(e.errorNumber(), EPIPE);
-    }
+    EXPECT_THROW_MESSAGE(writeFileAtomically(fifo.string(), bytes_), EWriteError,
+                         "ストリームへの書き込みエラー",
+                         Property("errorNumber", &FileError::errorNumber, EPIPE));
     ::waitpid(reader, nullptr, 0);
     sigset_t pending;
     sigpending(&pending);

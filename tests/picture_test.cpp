@@ -12,6 +12,7 @@
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
 #include "picture/png.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -139,13 +140,10 @@ TEST_F(PictureFileTest, CreationErrorsNameTheFullPath) {
     fs::permissions(readOnly, fs::perms::owner_read);
     const fs::path cases[] = {dir_ / "missing" / "x.bmp", dir_ / "adir", readOnly};
     for (const fs::path& p : cases) {
-        try {
-            writePicture(picture_, p.string());
-            if (::geteuid() == 0 && p == readOnly) continue;  // root may write anything
-            ADD_FAILURE() << p;
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.message(), "ファイル " + p.string() + " を作成できません");
-        }
+        if (::geteuid() == 0 && p == readOnly) continue;  // root may write anything
+        EXPECT_THROW_MESSAGE(writePicture(picture_, p.string()), EFCreateError,
+                             "ファイル " + p.string() + " を作成できません")
+            << p;
     }
     if (::geteuid() != 0) {
         EXPECT_EQ(slurp(readOnly), (std::vector<std::uint8_t>{'o', 'l', 'd'}));

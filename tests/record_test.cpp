@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <typeinfo>
 
 #include "panel/errors.h"
 #include "record/figure.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
+#include "render/faults.h"
 #include "render/k_draw.h"
 #include "render/phi_draw.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -65,12 +66,8 @@ TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {
     ASSERT_TRUE(figure.stop);
     EXPECT_EQ(figure.stop->position, 1u);
     EXPECT_EQ(figure.stop->boxText, "0 による浮動小数点数除算.");
-    try {
-        std::rethrow_exception(figure.stop->error);
-    } catch (const Exception& e) {
-        EXPECT_NE(typeid(e), typeid(Exception));  // its own kind survives
-        EXPECT_EQ(e.message(), "0 による浮動小数点数除算");
-    }
+    // The error keeps its own kind.
+    EXPECT_THROW_MESSAGE(std::rethrow_exception(figure.stop->error), EZeroDivide, "0 による浮動小数点数除算");
     EXPECT_EQ(figure.panel.text(4), "7");  // k wrote its derived texts before it faulted
     EXPECT_EQ(stopText(figure), "draw 1 of 3 (k): 0 による浮動小数点数除算.");
     EXPECT_FALSE(figure.picture.empty());

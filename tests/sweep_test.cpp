@@ -5,6 +5,7 @@
 
 #include "record/manifest.h"
 #include "record/out_pattern.h"
+#include "throw_message.h"
 
 namespace kestrune {
 namespace {
@@ -19,15 +20,6 @@ std::vector<std::string> valuesOf(const SweepAxis& axis) {
     std::vector<std::string> values;
     for (std::uint64_t i = 0; i < axis.size(); ++i) values.push_back(axis.value(i));
     return values;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(Sweep, RangesAndLists) {
@@ -47,7 +39,7 @@ TEST(Sweep, RangesAndLists) {
         EXPECT_EQ(valuesOf(SweepAxis::parse(option)), values) << option;
     }
     EXPECT_EQ(valuesOf(SweepAxis::of("k1", {"1,5", "2:3"})), (V{"1,5", "2:3"}));  // as they are
-    EXPECT_EQ(messageOf([] { SweepAxis::of("mask", {"3"}); }), "mask takes 0 to 2, not '3'");
+    EXPECT_THROW_MESSAGE(SweepAxis::of("mask", {"3"}), std::invalid_argument, "mask takes 0 to 2, not '3'");
 }
 
 TEST(Sweep, BadOptionsSayWhy) {
@@ -66,18 +58,14 @@ TEST(Sweep, BadOptionsSayWhy) {
          "unknown key 'kk' (closest: k1, k2; keys are Edit1 to Edit37, their aliases, type and mask)"},
     };
     for (const auto& [option, message] : cases) {
-        EXPECT_EQ(messageOf([&] { SweepAxis::parse(option); }), message) << option;
+        EXPECT_THROW_MESSAGE(SweepAxis::parse(option), std::invalid_argument, message) << option;
     }
-    EXPECT_EQ(messageOf([] {
-                  sweepOf({"k1=1,2", "Edit3=5"});
-              }),
-              "--sweep Edit3 and --sweep k1 name the same Edit3");
-    EXPECT_EQ(messageOf([] {
-                  sweepOf({"k1=1:1000:1", "k2=1:1001:1"});
-              }),
-              "a sweep holds at most 1000000 figures; split it into several");
-    EXPECT_EQ(messageOf([] { sweepOf({"k1=0:9223372036854775807:1"}); }),
-              "a sweep holds at most 1000000 figures; split it into several");
+    EXPECT_THROW_MESSAGE(sweepOf({"k1=1,2", "Edit3=5"}), std::invalid_argument,
+                         "--sweep Edit3 and --sweep k1 name the same Edit3");
+    EXPECT_THROW_MESSAGE(sweepOf({"k1=1:1000:1", "k2=1:1001:1"}), std::invalid_argument,
+                         "a sweep holds at most 1000000 figures; split it into several");
+    EXPECT_THROW_MESSAGE(sweepOf({"k1=0:9223372036854775807:1"}), std::invalid_argument,
+                         "a sweep holds at most 1000000 figures; split it into several");
 }
 
 TEST(Sweep, FirstOptionVariesSlowest) {
@@ -101,8 +89,8 @@ TEST(Sweep, ShardsPartTheCombinations) {
     const Shard s = Shard::parse("1/3");
     EXPECT_TRUE(s.holds(1) && s.holds(4) && !s.holds(0) && !s.holds(5));
     for (const char* bad : {"3/3", "-1/2", "1/0", "1", "a/b", "1/2/3"}) {
-        EXPECT_EQ(messageOf([&] { Shard::parse(bad); }),
-                  "--shard takes K/N with 0 <= K < N, not '" + std::string(bad) + "'");
+        EXPECT_THROW_MESSAGE(Shard::parse(bad), std::invalid_argument,
+                             "--shard takes K/N with 0 <= K < N, not '" + std::string(bad) + "'");
     }
 }
 
@@ -122,31 +110,31 @@ TEST(OutPattern, NamesFromValuesAndIndex) {
         {"f{{k1}}.png", "--out: a brace that opens or closes no placeholder in 'f{{k1}}.png'"},
     };
     for (const auto& [pattern, message] : bad) {
-        EXPECT_EQ(messageOf([&] { OutPattern(pattern, sweep, "--out"); }), message) << pattern;
+        EXPECT_THROW_MESSAGE(OutPattern(pattern, sweep, "--out"), std::invalid_argument, message) << pattern;
     }
 }
 
 TEST(OutPattern, TwoFiguresOneNameIsRefused) {
     const Sweep sweep = sweepOf({"k1=1,11", "n1=11,1"});
     const OutPattern joined("{k1}{n1}.png", sweep, "--out");  // 1 + 11 and 11 + 1
-    EXPECT_EQ(messageOf([&] { checkNames({&joined}, sweep); }),
-              "figures 0 and 3 of the sweep would both be written to '111.png'; put {index} or the swept "
-              "names in the pattern");
+    EXPECT_THROW_MESSAGE(
+        checkNames({&joined}, sweep), std::invalid_argument,
+        "figures 0 and 3 of the sweep would both be written to '111.png'; put {index} or the swept "
+        "names in the pattern");
     const OutPattern partial("k{k1}.png", sweep, "--out");
-    EXPECT_NE(messageOf([&] { checkNames({&partial}, sweep); }), "no error");
+    EXPECT_THROW(checkNames({&partial}, sweep), std::invalid_argument);
     const OutPattern out("{index}.png", sweep, "--out"), record("{index}.png", sweep, "--record");
-    EXPECT_EQ(messageOf([&] {
-                  checkNames({&out, &record}, sweep);
-              }),
-              "two files of figure 0 of the sweep would both be written to '0.png'; put {index} or the swept "
-              "names in the pattern");
+    EXPECT_THROW_MESSAGE(
+        checkNames({&out, &record}, sweep), std::invalid_argument,
+        "two files of figure 0 of the sweep would both be written to '0.png'; put {index} or the swept "
+        "names in the pattern");
 
     const Sweep slash = sweepOf({"k1=1,a/b"});
     const OutPattern p("{k1}.png", slash, "--out");
-    EXPECT_EQ(messageOf([&] { checkNames({&p}, slash); }),
-              "the value 'a/b' of k1 cannot go into a file name");
+    EXPECT_THROW_MESSAGE(checkNames({&p}, slash), std::invalid_argument,
+                         "the value 'a/b' of k1 cannot go into a file name");
     const Sweep dots = sweepOf({"k1=..,1"});
-    EXPECT_NE(messageOf([&] { checkNames({&p}, dots); }), "no error");
+    EXPECT_THROW(checkNames({&p}, dots), std::invalid_argument);
 }
 
 TEST(Manifest, CsvQuotingAndRows) {
