@@ -1,20 +1,19 @@
 // Every draw on panels built from fuzzer bytes: any texts, any integers, both
 // spiral types, all masks, several draws in a row on one picture. Each draw
-// must end complete or with one of the program's errors, and the engine must
-// leave exactly what the plain point-by-point draws leave: the same pixels,
-// texts, error (with its field and grid point) and progress, so it stopped
-// where they stop.
+// must end complete or with one of the program's errors (anything else
+// escapes and is reported), and the engine must leave exactly what the plain
+// point-by-point draws leave after every draw: the same pixels, texts, error
+// (with its field and grid point) and progress, so it stopped where they stop.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "draw_comparison.h"
 #include "panel/panel.h"
-#include "reference/reference_draws.h"
-#include "render/draws.h"
-#include "render/faults.h"
 
 namespace {
 
@@ -41,77 +40,23 @@ std::string fieldText(FuzzedDataProvider& in, int n) {
     }
 }
 
-kestrune::DrawFunction referenceNamed(const std::string& name) {
-    if (name == "k") return &kestrune::reference::kDraw;
-    if (name == "phi") return &kestrune::reference::phiDraw;
-    return &kestrune::reference::pDraw;
-}
-
-struct Outcome {
-    std::vector<std::string> texts;
-    std::vector<std::uint32_t> pixels;
-    std::vector<int> progress;
-    std::string error;
-    bool converted = false;
-};
-
-Outcome run(const kestrune::MemoryPanel& start, int type, int mask, const std::vector<std::string>& names,
-            bool reference) {
-    kestrune::MemoryPanel panel = start;
-    kestrune::Picture picture;
-    kestrune::Drawing drawing{panel, picture, type, mask};
-    Outcome out;
-    picture.onProgress([&out](int position) { out.progress.push_back(position); });
-    for (const std::string& name : names) {
-        const kestrune::DrawFunction draw = reference ? referenceNamed(name) : kestrune::drawNamed(name);
-        try {
-            draw(drawing);
-        } catch (const kestrune::EConvertError& e) {
-            out.error = e.message() + kestrune::reference::whereOf(e);
-        } catch (const kestrune::EMathError& e) {
-            out.error = e.message() + kestrune::reference::whereOf(e);
-        } catch (const kestrune::EIntError& e) {
-            out.error = e.message() + kestrune::reference::whereOf(e);
-        }  // anything else escapes and is reported by the fuzzer
-        if (!out.error.empty()) break;
-        // A completed draw ends with the progress back at 0 and the picture converted.
-        if (picture.progress() != 0 || !picture.surface()->is24Bit()) std::abort();
-    }
-    out.converted = picture.surface() && picture.surface()->is24Bit();
-    for (int n = 1; n <= kestrune::kFieldCount; ++n) out.texts.push_back(panel.text(n));
-    if (const kestrune::Surface* s = picture.surface()) {
-        out.pixels.assign(s->bits(), s->bits() + kestrune::Surface::kSize * kestrune::Surface::kSize);
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     const int type = in.ConsumeIntegralInRange(0, 1);
     const int mask = in.ConsumeIntegralInRange(0, 2);
-    std::vector<std::string> names(static_cast<std::size_t>(in.ConsumeIntegralInRange(1, 3)));
-    for (auto& name : names) name = in.PickValueInArray(kDrawNames);
+    std::vector<kestrune::DrawStep> steps(static_cast<std::size_t>(in.ConsumeIntegralInRange(1, 3)));
+    for (kestrune::DrawStep& step : steps) step = {in.PickValueInArray(kDrawNames), type, mask, {}};
     kestrune::MemoryPanel panel;
     while (in.remaining_bytes() > 0) {
         const int n = in.ConsumeIntegralInRange(1, kestrune::kFieldCount);
         panel.setText(n, fieldText(in, n));
     }
 
-    const Outcome first = run(panel, type, mask, names, false);
-    if (first.error.rfind("'", 0) == 0) {
-        // A conversion error quotes the whole text of the field it names.
-        bool quoted = false;
-        for (int n = 1; n <= kestrune::kFieldCount; ++n) {
-            const std::string& t = first.texts[static_cast<std::size_t>(n - 1)];
-            quoted = quoted || first.error == "'" + t + "' は整数ではありません in Edit" + std::to_string(n);
-        }
-        if (!quoted) std::abort();
-    }
-    const Outcome plain = run(panel, type, mask, names, true);
-    if (plain.texts != first.texts || plain.pixels != first.pixels || plain.error != first.error ||
-        plain.progress != first.progress || plain.converted != first.converted) {
+    const std::string difference = kestrune::firstDifference(steps, panel);
+    if (!difference.empty()) {
+        std::fputs(difference.c_str(), stderr);
         std::abort();
     }
     return 0;

@@ -1,144 +1,33 @@
-// The fast draws against the plain point-by-point ones (tests/reference):
-// sequences of draws on one panel and one picture, over random and
-// adversarial panels, must leave the same texts, pixels, 24-bit state, error
-// (kind, message, field and grid point) and progress positions after every
-// draw.
+// The fast draws against the plain point-by-point ones (tests/reference),
+// through the comparison in draw_comparison.h: sequences of draws on one
+// panel and one picture, over random and adversarial panels.
 //
 // KESTRUNE_PROPERTY_CASES sets the number of random sequences (for long runs),
 // KESTRUNE_PROPERTY_SEED the first seed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <random>
-#include <sstream>
+#include <iterator>
 #include <string>
-#include <typeinfo>
+#include <utility>
 #include <vector>
 
-#include "panel/errors.h"
+#include "draw_comparison.h"
 #include "panel/panel.h"
 #include "random_panels.h"
-#include "reference/reference_draws.h"
-#include "render/k_draw.h"
-#include "render/p_draw.h"
-#include "render/phi_draw.h"
 
 namespace kestrune {
 namespace {
 
-struct DrawKind {
-    const char* name;
-    void (*fast)(Drawing&);
-    void (*reference)(Drawing&);
-};
+// In the order the random sequences pick them.
+const char* const kDrawNames[] = {"k", "p", "phi"};
 
-const DrawKind kDraws[] = {
-    {"k", &kDraw, &reference::kDraw},
-    {"p", &pDraw, &reference::pDraw},
-    {"phi", &phiDraw, &reference::phiDraw},
-};
-
-struct Step {
-    int draw = 0;  // index into kDraws
-    int spiralType = 0;
-    int regionMask = 1;
-    std::vector<std::pair<int, std::string>> edits;  // applied before the draw
-};
-
-std::string describe(const std::vector<Step>& steps) {
-    std::ostringstream out;
-    for (const Step& s : steps) {
-        out << "  draw " << kDraws[s.draw].name << " type " << s.spiralType << " mask " << s.regionMask
-            << " after";
-        for (const auto& [n, text] : s.edits) out << " Edit" << n << "=\"" << text << '"';
-        out << '\n';
-    }
-    return out.str();
-}
-
-// One panel and one picture, as the window holds them, with the progress
-// positions the bar was set to.
-struct Session {
-    MemoryPanel panel;
-    Picture picture;
-    std::vector<int> progress;
-    std::string where;  // the last error's field and point
-
-    Session() {
-        picture.onProgress([this](int p) { progress.push_back(p); });
-    }
-
-    // The error's kind, message and where it arose, or "" when the draw completed.
-    std::string run(const Step& step, bool fast) {
-        for (const auto& [n, text] : step.edits) panel.setText(n, text);
-        progress.clear();
-        Drawing drawing{panel, picture, step.spiralType, step.regionMask};
-        try {
-            (fast ? kDraws[step.draw].fast : kDraws[step.draw].reference)(drawing);
-        } catch (const Exception& e) {
-            where = reference::whereOf(e);
-            return std::string(typeid(e).name()) + ": " + e.message() + where;
-        }
-        return "";
-    }
-};
-
-// Runs the steps on both engines; "" when they agree throughout.
-std::string compare(const std::vector<Step>& steps) {
-    Session fast, plain;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const std::string fastError = fast.run(steps[i], true);
-        const std::string plainError = plain.run(steps[i], false);
-        std::ostringstream why;
-        if (fastError != plainError)
-            why << "error \"" << fastError << "\" instead of \"" << plainError << "\"; ";
-        if (fast.progress != plain.progress) {
-            why << "progress differs (" << fast.progress.size() << " against " << plain.progress.size()
-                << " positions); ";
-        }
-        for (int n = 1; n <= kFieldCount; ++n) {
-            if (fast.panel.text(n) != plain.panel.text(n)) {
-                why << "Edit" << n << " \"" << fast.panel.text(n) << "\" instead of \"" << plain.panel.text(n)
-                    << "\"; ";
-            }
-        }
-        const Surface* a = fast.picture.surface();
-        const Surface* b = plain.picture.surface();
-        if (!a != !b) {
-            why << "picture " << (a ? "created" : "empty") << " against " << (b ? "created" : "empty")
-                << "; ";
-        } else if (a) {
-            if (a->is24Bit() != b->is24Bit()) why << "is24Bit " << a->is24Bit() << "; ";
-            if (a->penClear() != b->penClear()) why << "penClear " << a->penClear() << "; ";
-            if (a->brush() != b->brush()) why << "brush " << a->brush() << "; ";
-            constexpr std::size_t kPixels = static_cast<std::size_t>(Surface::kSize) * Surface::kSize;
-            if (std::memcmp(a->bits(), b->bits(), kPixels * sizeof(std::uint32_t)) != 0) {
-                std::size_t differing = 0, first = kPixels;
-                for (std::size_t p = 0; p < kPixels; ++p) {
-                    if (a->bits()[p] != b->bits()[p]) {
-                        ++differing;
-                        first = std::min(first, p);
-                    }
-                }
-                why << differing << " pixels differ, first (" << first % Surface::kSize << ", "
-                    << first / Surface::kSize << "); ";
-            }
-        }
-        if (!why.str().empty()) {
-            return "after draw " + std::to_string(i + 1) + " of\n" + describe(steps) + why.str() +
-                   (plainError.empty() ? "" : "(reference: " + plainError + ")");
-        }
-    }
-    return "";
-}
-
-std::vector<Step> randomSteps(std::uint32_t seed) {
+std::vector<DrawStep> randomSteps(std::uint32_t seed) {
     PanelValues values(seed);
-    std::vector<Step> steps(static_cast<std::size_t>(1 + values.pick(3)));
-    for (Step& s : steps) {
-        s.draw = values.pick(static_cast<int>(std::size(kDraws)));
+    std::vector<DrawStep> steps(static_cast<std::size_t>(1 + values.pick(3)));
+    for (DrawStep& s : steps) {
+        s.draw = kDrawNames[values.pick(static_cast<int>(std::size(kDrawNames)))];
         s.spiralType = values.pick(2);
         s.regionMask = values.pick(3);
         for (int edits = values.pick(6); edits > 0; --edits) {
@@ -154,17 +43,12 @@ int environmentNumber(const char* name, int fallback) {
     return text && *text ? std::atoi(text) : fallback;
 }
 
-Step step(const char* draw, int type, std::vector<std::pair<int, std::string>> edits, int mask = 1) {
-    Step s;
-    s.regionMask = mask;
-    while (std::string(kDraws[s.draw].name) != draw) ++s.draw;
-    s.spiralType = type;
-    s.edits = std::move(edits);
-    return s;
+DrawStep step(const char* draw, int type, std::vector<std::pair<int, std::string>> edits, int mask = 1) {
+    return DrawStep{draw, type, mask, std::move(edits)};
 }
 
 TEST(DrawProperty, AdversarialPanels) {
-    const std::vector<std::vector<Step>> cases = {
+    const std::vector<std::vector<DrawStep>> cases = {
         {step("k", 0, {})},
         {step("k", 1, {})},
         {step("k", 0, {{11, "240"}, {12, "160"}})},
@@ -210,7 +94,7 @@ TEST(DrawProperty, AdversarialPanels) {
         {step("phi", 0, {{14, "300"}, {16, "-1"}}), step("p", 0, {}), step("k", 1, {})},
     };
     for (const auto& steps : cases) {
-        const std::string failure = compare(steps);
+        const std::string failure = firstDifference(steps);
         EXPECT_TRUE(failure.empty()) << failure;
     }
 }
@@ -218,7 +102,7 @@ TEST(DrawProperty, AdversarialPanels) {
 // Both engines name the field a draw could not read and the grid point whose
 // fault stopped it; a fault in deriving the parameters has no point.
 TEST(DrawProperty, ErrorsSayWhereTheDrawStopped) {
-    const std::pair<Step, std::string> cases[] = {
+    const std::pair<DrawStep, std::string> cases[] = {
         {step("k", 0, {{16, "bad"}}), " in Edit16"},
         {step("k", 1, {{1, "0"}}), " at (0, 0)"},
         {step("p", 0, {{5, "0"}}), ""},
@@ -227,9 +111,10 @@ TEST(DrawProperty, ErrorsSayWhereTheDrawStopped) {
     };
     for (const auto& [s, where] : cases) {
         for (const bool fast : {true, false}) {
-            Session session;
-            EXPECT_NE(session.run(s, fast), "") << where;
-            EXPECT_EQ(session.where, where) << (fast ? "fast" : "point by point");
+            DrawSession session(fast, MemoryPanel());
+            session.run(s);
+            ASSERT_TRUE(session.error) << where;
+            EXPECT_EQ(session.error->where, where) << (fast ? "fast" : "point by point");
         }
     }
 }
@@ -238,8 +123,8 @@ TEST(DrawProperty, RandomPanels) {
     const int count = environmentNumber("KESTRUNE_PROPERTY_CASES", 30);
     const auto seed = static_cast<std::uint32_t>(environmentNumber("KESTRUNE_PROPERTY_SEED", 1));
     for (int i = 0; i < count; ++i) {
-        const std::vector<Step> steps = randomSteps(seed + static_cast<std::uint32_t>(i));
-        const std::string failure = compare(steps);
+        const std::vector<DrawStep> steps = randomSteps(seed + static_cast<std::uint32_t>(i));
+        const std::string failure = firstDifference(steps);
         ASSERT_TRUE(failure.empty()) << "seed " << seed + static_cast<std::uint32_t>(i) << ", " << failure;
     }
 }
