@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "app/DrawKestrune.h"
@@ -125,57 +126,61 @@ struct Tab {
     std::vector<QWidget*> widgets;  // a radio group takes the tab with its items
 };
 
-}  // namespace
-
-void TForm1::createControls() {
-    auto* area = new QWidget(this);
-    // The window's background is the platform's menu colour.
+// The client area under the menu bar, in the platform's menu colour.
+QWidget* clientArea(TForm1& form) {
+    auto* area = new QWidget(&form);
     QPalette palette = area->palette();
     palette.setColor(QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
     area->setPalette(palette);
     area->setAutoFillBackground(true);
     area->setFont(kestrune::app::font(Face::Impact, kFontSize));
-    setCentralWidget(area);
+    form.setCentralWidget(area);
+    return area;
+}
 
-    std::vector<Tab> tabs;
-
-    Image1 = new TImage(picture_, area);
-    Image1->setGeometry(96, 0, 512, 512);
-
+void addButtons(TForm1& form, QWidget* area, std::vector<Tab>& tabs) {
     for (const ButtonSpec& b : kButtons) {
         auto* button = new QPushButton(QString::fromUtf8(b.caption), area);
         button->setGeometry(b.left, b.top, b.width, b.height);
-        this->*b.member = button;
+        form.*b.member = button;
         tabs.push_back({b.tab, {button}});
     }
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    Button4->setEnabled(false);
+    form.BitBtn1->setIcon(form.style()->standardIcon(QStyle::SP_DialogCloseButton));
+    form.Button4->setEnabled(false);
+}
 
+void addRadioGroups(TForm1& form, QWidget* area, std::vector<Tab>& tabs) {
     for (const RadioGroupSpec& g : kRadioGroups) {
         QStringList items;
         for (const char* item : g.items) items << QString::fromUtf8(item);
         auto* group = new TRadioGroup(QString::fromUtf8(g.caption), items, g.itemIndex, area);
         group->setGeometry(g.left, g.top, g.width, g.height);
-        this->*g.member = group;
+        form.*g.member = group;
         Tab tab{g.tab, {}};
         for (int i = 0; i < group->count(); ++i) tab.widgets.push_back(group->item(i));
         tabs.push_back(tab);
     }
+}
 
-    ProgressBar1 = new QProgressBar(area);
-    ProgressBar1->setGeometry(624, 312, 150, 16);
-    ProgressBar1->setRange(0, 500);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+void addProgressBar(TForm1& form, QWidget* area) {
+    form.ProgressBar1 = new QProgressBar(area);
+    form.ProgressBar1->setGeometry(624, 312, 150, 16);
+    form.ProgressBar1->setRange(0, 500);
+    form.ProgressBar1->setValue(0);
+    form.ProgressBar1->setTextVisible(false);
+}
 
+void addFields(TForm1& form, QWidget* area, std::vector<Tab>& tabs) {
     for (int n = 1; n <= kestrune::kFieldCount; ++n) {
         const FieldSpec& f = kFields[n - 1];
         auto* edit = new QLineEdit(QString::fromUtf8(kestrune::defaultText(n)), area);
         edit->setGeometry(f.left, f.top, f.width, kFieldHeight);
-        this->*f.member = edit;
+        form.*f.member = edit;
         tabs.push_back({f.tab, {edit}});
     }
+}
 
+void addLabels(TForm1& form, QWidget* area) {
     for (const LabelSpec& l : kLabels) {
         auto* label = new QLabel(QString::fromUtf8(l.caption), area);
         if (l.face != Face::Impact || l.pixelSize != kFontSize || l.bold) {
@@ -183,17 +188,36 @@ void TForm1::createControls() {
         }
         label->move(l.left, l.top);
         label->adjustSize();
-        this->*l.member = label;
+        form.*l.member = label;
     }
+}
 
+// Tab moves through the controls in their stored order.
+void chainTabs(std::vector<Tab> tabs) {
     std::sort(tabs.begin(), tabs.end(), [](const Tab& a, const Tab& b) { return a.order < b.order; });
     QWidget* previous = nullptr;
     for (const Tab& tab : tabs) {
         for (QWidget* w : tab.widgets) {
-            if (previous) setTabOrder(previous, w);
+            if (previous) QWidget::setTabOrder(previous, w);
             previous = w;
         }
     }
+}
+
+}  // namespace
+
+// In the stored creation order, which is also the controls' stacking order.
+void TForm1::createControls() {
+    QWidget* area = clientArea(*this);
+    std::vector<Tab> tabs;
+    Image1 = new TImage(picture_, area);
+    Image1->setGeometry(96, 0, 512, 512);
+    addButtons(*this, area, tabs);
+    addRadioGroups(*this, area, tabs);
+    addProgressBar(*this, area);
+    addFields(*this, area, tabs);
+    addLabels(*this, area);
+    chainTabs(std::move(tabs));
 }
 
 void TForm1::createMenu() {
