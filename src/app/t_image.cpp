@@ -10,7 +10,8 @@ void TImage::paintEvent(QPaintEvent*) {
     if (!surface) return;
     // The surface's pixels are 0xFFRRGGBB words: a 32-bit RGB image as it is, no copy.
     constexpr int size = kestrune::Surface::kSize;
-    QImage image(reinterpret_cast<const uchar*>(surface->bits()), size, size, size * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<const uchar*>(surface->bits()), size, size, qsizetype{size} * 4,
+                 QImage::Format_RGB32);
     // One picture pixel to one screen pixel on any screen scale: a stimulus
     // must never be resampled. (On a scaled screen this copies the image.)
     image.setDevicePixelRatio(devicePixelRatioF());

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -165,17 +166,17 @@ void checkCarriable(const PanelTexts& panel, Carrier carrier, const std::string&
     }
 }
 
-// The sweep's own rules: what it writes, and names no two figures share.
-void finishSweep(Options& o) {
-    if (!o.isSweep()) {
-        if (o.shard || o.manifest)
-            throw UsageError{std::string(o.shard ? "--shard" : "--manifest") + " needs --sweep"};
-        return;
-    }
+// What a sweep writes: many figures, so files or a manifest, and never one
+// panel or one picture on standard output.
+void checkSweepOutputs(const Options& o) {
     if (o.printPanel) throw UsageError{"--panel prints one panel; a sweep has many (use --record)"};
     if (o.out == "-") throw UsageError{"--out - takes one picture; a sweep has many"};
     if (!o.out && !o.recordFile && !o.manifest)
         throw UsageError{"a sweep needs --out, --record or --manifest"};
+}
+
+// The sweep and its name patterns, which give no two figures one name.
+void makeSweep(Options& o) {
     try {
         o.sweep = Sweep(o.sweepAxes);
         if (o.out) o.outPattern.emplace(*o.out, o.sweep, "--out");
@@ -187,6 +188,15 @@ void finishSweep(Options& o) {
         checkNames(patterns, o.sweep, o.manifest);
     } catch (const std::invalid_argument& e) {
         throw UsageError{e.what()};
+    }
+}
+
+void finishSweep(Options& o) {
+    if (o.isSweep()) {
+        checkSweepOutputs(o);
+        makeSweep(o);
+    } else if (o.shard || o.manifest) {
+        throw UsageError{std::string(o.shard ? "--shard" : "--manifest") + " needs --sweep"};
     }
 }
 
@@ -262,32 +272,53 @@ std::string aliasLines() {
     return text + line + "\n";
 }
 
+// An argument as its option's name and, for "--name=value", the value.
+struct Argument {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+Argument splitArgument(const std::string& arg) {
+    const auto eq = arg.find('=');
+    if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+// The option an argument names, noted as given; an unknown one, or one of
+// the options given at most once given again, is a usage error.
+const OptionSpec& newOption(const Argument& argument, const std::string& arg,
+                            std::vector<const OptionSpec*>& given) {
+    const OptionSpec* spec = optionNamed(argument.name);
+    if (!spec) throw UsageError{"unknown argument '" + arg + "'"};
+    if (spec->once && std::find(given.begin(), given.end(), spec) != given.end()) {
+        throw UsageError{argument.name + " given twice"};
+    }
+    given.push_back(spec);
+    return *spec;
+}
+
+// The option's value: after its "=", or the next argument (i then moves on
+// to it); "" for an option that takes none.
+std::string valueOf(const OptionSpec& spec, const Argument& argument, const std::vector<std::string>& args,
+                    std::size_t& i) {
+    if (spec.value.empty()) {
+        if (argument.value) throw UsageError{argument.name + " takes no value"};
+        return "";
+    }
+    if (argument.value) return *argument.value;
+    if (i + 1 >= args.size()) throw UsageError{argument.name + " needs a value"};
+    return args[++i];
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     std::vector<const OptionSpec*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto eq = arg.find('=');
-        const bool inlineValue = arg.rfind("--", 0) == 0 && eq != std::string::npos;
-        const std::string name = inlineValue ? arg.substr(0, eq) : arg;
-        const OptionSpec* spec = optionNamed(name);
-        if (!spec) throw UsageError{"unknown argument '" + arg + "'"};
-        if (spec->once && std::find(given.begin(), given.end(), spec) != given.end()) {
-            throw UsageError{name + " given twice"};
-        }
-        given.push_back(spec);
-        std::string value;
-        if (spec->value.empty()) {
-            if (inlineValue) throw UsageError{name + " takes no value"};
-        } else if (inlineValue) {
-            value = arg.substr(eq + 1);
-        } else {
-            if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
-            value = args[++i];
-        }
-        spec->apply(options, value);
+        const Argument argument = splitArgument(args[i]);
+        const OptionSpec& spec = newOption(argument, args[i], given);
+        spec.apply(options, valueOf(spec, argument, args, i));
     }
     if (!options.help && !options.version && !options.fields) finish(options);
     return options;

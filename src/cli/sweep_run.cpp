@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "cli/progress_line.h"
 #include "picture/file_target.h"
@@ -90,40 +91,52 @@ void reportFigure(std::uint64_t i, const Figure& figure, const std::vector<FileF
     }
 }
 
+// Figure i rendered and its files written, a failure reported on stderr;
+// its manifest row (the pixels' hash only when a manifest is written).
+ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress) {
+    std::vector<std::string> values = job.sweep.valuesAt(i);
+    const Record record = job.sweep.apply(job.base, values);
+    const Figure figure = renderFigure(record);
+    FigureFiles files{std::nullopt, job.format, std::nullopt, job.keepPartial};
+    if (job.picture) files.picture = job.picture->nameFor(i, values);
+    if (job.record) files.record = job.record->nameFor(i, values);
+    std::vector<FileFailure> failures;
+    const int status = writeFigureFiles(record, figure, files, &failures);
+    if (figure.stop || !failures.empty()) {
+        progress.clear();
+        reportFigure(i, figure, failures);
+    }
+    ManifestRow row;
+    row.index = i;
+    row.file = files.picture.value_or("");
+    row.values = std::move(values);
+    row.status = status;
+    row.error = figure.stop ? figure.stop->boxText : failures.empty() ? "" : failures[0].boxText;
+    if (job.manifest) row.sha256 = pixelSha256(figure.picture);
+    return row;
+}
+
+// The manifest's header, written by shard 0 only; false after saying why
+// the manifest cannot be written.
+bool startManifest(ManifestFile& manifest, const SweepJob& job) {
+    const std::string why = manifest.write(job.shard.index == 0 ? manifestHeader(job.sweep) : "");
+    if (why.empty()) return true;
+    std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
+    return false;
+}
+
 }  // namespace
 
 int runSweep(const SweepJob& job) {
     std::optional<ManifestFile> manifest;
-    if (job.manifest) {
-        manifest.emplace(*job.manifest);
-        const std::string why = manifest->write(job.shard.index == 0 ? manifestHeader(job.sweep) : "");
-        if (!why.empty()) {
-            std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
-            return kNotWritten;
-        }
-    }
+    if (job.manifest && !startManifest(manifest.emplace(*job.manifest), job)) return kNotWritten;
     ProgressLine progress(figuresIn(job.sweep, job.shard));
     int status = kOk;
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
-        const std::vector<std::string> values = job.sweep.valuesAt(i);
-        const Record record = job.sweep.apply(job.base, values);
-        const Figure figure = renderFigure(record);
-        FigureFiles files{std::nullopt, job.format, std::nullopt, job.keepPartial};
-        if (job.picture) files.picture = job.picture->nameFor(i, values);
-        if (job.record) files.record = job.record->nameFor(i, values);
-        std::vector<FileFailure> failures;
-        const int figureStatus = writeFigureFiles(record, figure, files, &failures);
-        status = worse(status, figureStatus);
-        const std::string error = figure.stop        ? figure.stop->boxText
-                                  : failures.empty() ? ""
-                                                     : failures[0].boxText;
-        if (figure.stop || !failures.empty()) {
-            progress.clear();
-            reportFigure(i, figure, failures);
-        }
+        const ManifestRow row = sweepFigure(job, i, progress);
+        status = worse(status, row.status);
         if (manifest) {
-            const std::string why = manifest->write(manifestLine(
-                {i, files.picture.value_or(""), values, figureStatus, error, pixelSha256(figure.picture)}));
+            const std::string why = manifest->write(manifestLine(row));
             if (!why.empty()) {
                 progress.clear();
                 std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());

@@ -41,36 +41,38 @@ std::optional<std::uint32_t> hexDigits(std::string_view s) {
     return static_cast<std::uint32_t>(value);
 }
 
+// A sign and decimal digits, in range for the sign.
+std::optional<std::int32_t> signedDecimal(std::string_view s) {
+    const bool negative = s.front() == '-';
+    const auto magnitude = decimalDigits(s.substr(1));
+    if (!magnitude) return std::nullopt;
+    if (negative) {
+        if (*magnitude > 0x80000000u) return std::nullopt;
+        return static_cast<std::int32_t>(-static_cast<std::int64_t>(*magnitude));
+    }
+    if (*magnitude > 0x7FFFFFFFu) return std::nullopt;
+    return static_cast<std::int32_t>(*magnitude);
+}
+
+// The length of the hexadecimal prefix s starts with ("0x", "0X", "$", "x"
+// or "X"), 0 for none.
+std::size_t hexPrefix(std::string_view s) {
+    if (s.substr(0, 2) == "0x" || s.substr(0, 2) == "0X") return 2;
+    if (!s.empty() && (s.front() == '$' || s.front() == 'x' || s.front() == 'X')) return 1;
+    return 0;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> parseInt(std::string_view text) {
     std::string_view s = text;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        const bool negative = s.front() == '-';
-        const auto magnitude = decimalDigits(s.substr(1));
-        if (!magnitude) return std::nullopt;
-        if (negative) {
-            if (*magnitude > 0x80000000u) return std::nullopt;
-            return static_cast<std::int32_t>(-static_cast<std::int64_t>(*magnitude));
-        }
-        if (*magnitude > 0x7FFFFFFFu) return std::nullopt;
-        return static_cast<std::int32_t>(*magnitude);
-    }
-
-    std::size_t prefix = 0;
-    if (s.substr(0, 2) == "0x" || s.substr(0, 2) == "0X") {
-        prefix = 2;
-    } else if (!s.empty() && (s.front() == '$' || s.front() == 'x' || s.front() == 'X')) {
-        prefix = 1;
-    }
-    if (prefix > 0) {
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) return signedDecimal(s);
+    if (const std::size_t prefix = hexPrefix(s)) {
         const auto bits = hexDigits(s.substr(prefix));
         if (!bits) return std::nullopt;
         return static_cast<std::int32_t>(*bits);  // two's complement above 7FFFFFFF
     }
-
     const auto magnitude = decimalDigits(s);
     if (!magnitude || *magnitude > 0x7FFFFFFFu) return std::nullopt;
     return static_cast<std::int32_t>(*magnitude);

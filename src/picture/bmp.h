@@ -12,7 +12,7 @@
 namespace kestrune {
 
 inline constexpr std::size_t kBmpHeaderSize = 54;
-inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + 512u * 512u * 3u;
+inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + std::size_t{512} * 512 * 3;
 
 std::vector<std::uint8_t> encodeBmp(const Surface& surface);
 

@@ -154,7 +154,7 @@ std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<Te
             t.lang_key = const_cast<char*>("");
         }
     }
-    std::vector<png_byte> row(Surface::kSize * 3);
+    std::vector<png_byte> row(std::size_t{Surface::kSize} * 3);
     const bool ok =
         encodeInto(png, info, surface, chunks.data(), static_cast<int>(chunks.size()), row.data());
     png_destroy_write_struct(&png, &info);

@@ -41,6 +41,19 @@ std::optional<std::string> withManTable(const std::string& text) {
     return text.substr(0, at) + kestrune::fieldsRoff() + text.substr(at + kManMarker.size());
 }
 
+// The README or manual page at path with the table put in; nullopt after
+// saying why not.
+std::optional<std::string> withTable(std::string_view form, const char* path) {
+    const auto text = contents(path);
+    if (!text) {
+        std::cerr << "kestrune-fields: cannot read " << path << "\n";
+        return std::nullopt;
+    }
+    auto out = form == "readme" ? spliced(*text, kestrune::fieldsMarkdown()) : withManTable(*text);
+    if (!out) std::cerr << "kestrune-fields: " << path << " has no field-table marker\n";
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,16 +64,8 @@ int main(int argc, char** argv) {
     } else if (argc == 2 && form == "roff") {
         out = kestrune::fieldsRoff();
     } else if (argc == 3 && (form == "readme" || form == "man")) {
-        const auto text = contents(argv[2]);
-        if (!text) {
-            std::cerr << "kestrune-fields: cannot read " << argv[2] << "\n";
-            return 1;
-        }
-        out = form == "readme" ? spliced(*text, kestrune::fieldsMarkdown()) : withManTable(*text);
-        if (!out) {
-            std::cerr << "kestrune-fields: " << argv[2] << " has no field-table marker\n";
-            return 1;
-        }
+        out = withTable(form, argv[2]);
+        if (!out) return 1;
     } else {
         std::cerr << "usage: kestrune-fields markdown|roff | readme FILE | man FILE\n";
         return 2;

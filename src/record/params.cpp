@@ -23,35 +23,43 @@ void apply(Params& params, std::string_view name, std::string_view value) {
     }
 }
 
+// What a byte starts: the length of its sequence and its bits of the code
+// point; length 0 for a byte that starts none (a continuation byte, C0, C1,
+// F5 … FF).
+struct Lead {
+    std::size_t length;
+    std::uint32_t bits;
+};
+
+Lead leadOf(unsigned char c) {
+    if (c < 0x80) return {1, c};
+    if (c >= 0xC2 && c <= 0xDF) return {2, c & 0x1Fu};
+    if (c >= 0xE0 && c <= 0xEF) return {3, c & 0x0Fu};
+    if (c >= 0xF0 && c <= 0xF4) return {4, c & 0x07u};
+    return {0, 0};
+}
+
+// The length of the well-formed sequence s starts with, or 0: no overlong
+// forms, surrogates or code points past U+10FFFF.
+std::size_t sequenceLength(std::string_view s) {
+    const Lead lead = leadOf(static_cast<unsigned char>(s[0]));
+    if (lead.length == 0 || s.size() < lead.length) return 0;
+    std::uint32_t cp = lead.bits;
+    for (std::size_t j = 1; j < lead.length; ++j) {
+        const auto d = static_cast<unsigned char>(s[j]);
+        if ((d & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (d & 0x3Fu);
+    }
+    const bool overlong = (lead.length == 3 && cp < 0x800) || (lead.length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return lead.length;
+}
+
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int length = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i < static_cast<std::size_t>(length)) return false;
-        for (int j = 1; j < length; ++j) {
-            const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(j)]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += static_cast<std::size_t>(length);
+        const std::size_t length = sequenceLength(s.substr(i));
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }

@@ -10,7 +10,7 @@ namespace kestrune {
 std::string pixelSha256(const Surface& surface) {
     sha256_ctx context;
     sha256_init(&context);
-    constexpr std::size_t kRowBytes = 3 * Surface::kSize;
+    constexpr std::size_t kRowBytes = std::size_t{3} * Surface::kSize;
     std::array<std::uint8_t, kRowBytes> row{};
     for (int y = 0; y < Surface::kSize; ++y) {
         std::uint8_t* p = row.data();

@@ -37,6 +37,30 @@ void checkSelection(const Key& key, std::string_view name, std::string_view valu
     }
 }
 
+struct Range {
+    std::int64_t from = 0, step = 0;
+    std::uint64_t count = 0;  // past kMaxSweepFigures counted as kMaxSweepFigures + 1
+};
+
+// "FROM:TO:STEP", holding one value at least.
+Range rangeOf(std::string_view values) {
+    const std::vector<std::string> parts = splitAt(values, ':');
+    const auto from = parts.size() == 3 ? integer(parts[0]) : std::nullopt;
+    const auto to = parts.size() == 3 ? integer(parts[1]) : std::nullopt;
+    const auto step = parts.size() == 3 ? integer(parts[2]) : std::nullopt;
+    if (!from || !to || !step) {
+        throw std::invalid_argument("a range is FROM:TO:STEP in decimal integers, not '" +
+                                    shownText(values, 80) + "'");
+    }
+    if (*step == 0 || (*to - static_cast<__int128>(*from)) * *step < 0) {
+        throw std::invalid_argument("the range " + shownText(values, 80) + " holds no value");
+    }
+    const __int128 count = (*to - static_cast<__int128>(*from)) / *step + 1;
+    return {*from, *step,
+            count > static_cast<__int128>(kMaxSweepFigures) ? kMaxSweepFigures + 1
+                                                            : static_cast<std::uint64_t>(count)};
+}
+
 }  // namespace
 
 SweepAxis SweepAxis::parse(std::string_view option) {
@@ -52,23 +76,11 @@ SweepAxis SweepAxis::parse(std::string_view option) {
     if (values.find(':') == std::string_view::npos) {
         axis.list_ = splitAt(values, ',');
     } else {
-        const std::vector<std::string> parts = splitAt(values, ':');
-        const auto from = parts.size() == 3 ? integer(parts[0]) : std::nullopt;
-        const auto to = parts.size() == 3 ? integer(parts[1]) : std::nullopt;
-        const auto step = parts.size() == 3 ? integer(parts[2]) : std::nullopt;
-        if (!from || !to || !step) {
-            throw std::invalid_argument("a range is FROM:TO:STEP in decimal integers, not '" +
-                                        shownText(values, 80) + "'");
-        }
-        if (*step == 0 || (*to - static_cast<__int128>(*from)) * *step < 0) {
-            throw std::invalid_argument("the range " + shownText(values, 80) + " holds no value");
-        }
+        const Range range = rangeOf(values);
         axis.isRange_ = true;
-        axis.from_ = *from;
-        axis.step_ = *step;
-        const __int128 count = (*to - static_cast<__int128>(*from)) / *step + 1;
-        axis.count_ = count > static_cast<__int128>(kMaxSweepFigures) ? kMaxSweepFigures + 1
-                                                                      : static_cast<std::uint64_t>(count);
+        axis.from_ = range.from;
+        axis.step_ = range.step;
+        axis.count_ = range.count;
     }
     // A range's values lie between its first and its last.
     if (axis.isRange_) {
