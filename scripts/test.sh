@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test: the full
-# build (strict warnings as errors), then the engine's tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then bounded fuzzing.
+# Installs what is missing, builds everything, and runs every test: the
+# format check, the full build (strict warnings as errors) and clang-tidy,
+# then the engine's tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then bounded fuzzing.
 #
 # Each build is a preset of CMakePresets.json, which sets every option it
 # relies on, so an earlier `bash scripts/run.sh` (same "default" folder)
@@ -10,10 +11,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# Formatting first: a slip fails in a second, before any build.
+bash scripts/format.sh
+
 jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"
+# bugprone checks, cognitive complexity and function length over the
+# sources outside the engine (about a minute and a half on two cores).
+bash scripts/tidy.sh build
 ctest --preset default --no-tests=error -j "$jobs"
 
 cmake --preset sanitize
