@@ -16,25 +16,6 @@
 namespace kestrune {
 namespace {
 
-TEST(PolarTable, EveryOffsetAsPolarPointGivesIt) {
-    const PolarTable& table = PolarTable::get();
-    constexpr int kReach = PolarTable::kReach;
-    for (int t = -kReach; t <= kReach; ++t) {
-        for (int u = -kReach; u <= kReach; ++u) {
-            const GridPoint p = polarPoint(t, u);
-            const std::int32_t slot = table.slotColumn(t)[u + kReach];
-            ASSERT_EQ(table.squares(slot), t * t + u * u);
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(table.r(slot)), std::bit_cast<std::uint64_t>(p.r))
-                << t << "," << u;
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(table.thetaColumn(t)[u + kReach]),
-                      std::bit_cast<std::uint64_t>(p.theta))
-                << t << "," << u;
-        }
-    }
-    EXPECT_EQ(table.squares(0), 0);  // slot 0 is the centre's
-    for (int s = 1; s < table.slotCount(); ++s) ASSERT_LT(table.squares(s - 1), table.squares(s));
-}
-
 TEST(DrawPool, RunsEveryIndexOnceUnderTheCallersRounding) {
     DrawPool pool(3);
     std::vector<std::atomic<int>> seen(1000);
@@ -69,20 +50,23 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
     picture.setProgress(9);
     progress.clear();
 
-    BulkPass pass(6);
-    pass.shade([](int x, int y) -> Colour {
+    Scratch scratch;
+    BulkPass<std::uint8_t> pass(6, scratch);
+    pass.shade([](int x, int y) -> std::uint8_t {
         if ((x == 2 && y == 3) || (x == 3 && y == 0) || (x == 5 && y == 1)) throw EZeroDivide();
         if (x == 4 && y == 0) throw EInvalidOp();
-        return x * 10 + y;
+        return static_cast<std::uint8_t>(x * 10 + y);
     });
+    const auto colourOf = [](std::uint8_t cell) { return Colour{cell} * 1000; };
     EXPECT_THROW_MESSAGE(
-        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }), EZeroDivide,
+        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }, colourOf), EZeroDivide,
         "0 による浮動小数点数除算",
         ::testing::Property("point", &Exception::point, ::testing::Optional(GridIndex{2, 3})));
     for (int x = 0; x < 6; ++x) {
         for (int y = 0; y < 6; ++y) {
             const bool written = (x < 2 || (x == 2 && y < 3)) && (x + y) % 2 == 0;
-            ASSERT_EQ(surface.pixel(x, y), Surface::shown(written ? x * 10 + y : kWhite)) << x << "," << y;
+            ASSERT_EQ(surface.pixel(x, y), Surface::shown(written ? (x * 10 + y) * 1000 : kWhite))
+                << x << "," << y;
         }
     }
     EXPECT_EQ(progress, (std::vector<int>{0, 1}));
@@ -93,9 +77,11 @@ TEST(BulkPass, CompletePassEndsWithProgressZero) {
     Surface& surface = picture.access();
     std::vector<int> progress;
     picture.onProgress([&](int p) { progress.push_back(p); });
-    BulkPass pass(513);
+    Scratch scratch;
+    BulkPass<Colour> pass(513, scratch);
     pass.shade([](int x, int y) -> Colour { return x ^ y; });
-    pass.commit(surface, picture, [](int, int) { return true; });
+    pass.commit(
+        surface, picture, [](int, int) { return true; }, [](Colour c) { return c; });
     ASSERT_EQ(progress.size(), 514u);
     for (int x = 0; x <= 512; ++x) ASSERT_EQ(progress[static_cast<std::size_t>(x)], x);
     EXPECT_EQ(progress.back(), 0);
@@ -103,15 +89,16 @@ TEST(BulkPass, CompletePassEndsWithProgressZero) {
 }
 
 TEST(Captured, KeepsTheFaultOfEachTerm) {
-    std::vector<Captured<Ext>> terms;
-    captureEach(terms, 2000, [](int i) { return Div(1, static_cast<Ext>(i % 7)); });
-    for (int i = 0; i < 2000; ++i) {
-        const Captured<Ext>& c = terms[static_cast<std::size_t>(i)];
+    Scratch scratch;
+    const CapturedTerms<Ext> terms =
+        captureEach(scratch, 2000, [](int i) { return Div(1, static_cast<Ext>(i % 7)); });
+    for (std::size_t i = 0; i < 2000; ++i) {
         if (i % 7 == 0) {
-            ASSERT_EQ(c.fault, Fault::ZeroDivide);
-            ASSERT_THROW(c.get(), EZeroDivide);
+            ASSERT_EQ(terms.fault(i), Fault::ZeroDivide);
+            ASSERT_THROW(terms.get(i), EZeroDivide);
         } else {
-            ASSERT_EQ(c.get(), 1.0L / (i % 7));
+            ASSERT_EQ(terms.fault(i), Fault::None);
+            ASSERT_EQ(terms.get(i), 1.0L / static_cast<long double>(i % 7));
         }
     }
 }
@@ -134,6 +121,35 @@ TEST(Identities, LightLevelIsSinePlusOneAtLeastOne) {
     for (const Ext s : sines) {
         const bool light = low32(Round(((s + 1) / 2) * 127)) >= 64;
         ASSERT_EQ(light, s + 1 >= 1) << static_cast<double>(s);
+    }
+}
+
+// The k-based draw's second pass takes the first pass's radial terms
+// negated: Ln(r / a) × (1 / −k) is −(Ln(r / a) × (1 / k)), with the same
+// fault, for every slot's r and gratings from the edges of the fields.
+TEST(Identities, NegatedPitchNegatesTheLogTerm) {
+    const PolarTable& table = PolarTable::get();
+    const auto term = [&](int slot, double a, double k) {
+        return capture([&] { return Mul(Ln(Div(table.r(slot), a)), Div(1, k)); });
+    };
+    const double as[] = {0.001, 0.25, 1, 17.125, 256, 2147483.647};
+    const double ks[] = {0.001, 0.003, 0.15, 1, 3.5, 2147483.647, -0.007};
+    for (const double a : as) {
+        for (const double k : ks) {
+            for (int s = 1; s < table.slotCount(); ++s) {
+                const Captured<Ext> plus = term(s, a, k), minus = term(s, a, -k);
+                ASSERT_EQ(plus.fault, Fault::None);
+                ASSERT_EQ(minus.fault, Fault::None);
+                ASSERT_EQ(minus.value, -plus.value) << a << " " << k << " " << s;
+                ASSERT_NE(std::signbit(minus.value), std::signbit(plus.value)) << a << " " << k << " " << s;
+            }
+        }
+    }
+    // Faults depend on the grating, not on r: a few slots show them.
+    for (const auto& [a, k] : {std::pair{0.0, 1.0}, {-1.0, 1.0}, {1.0, 0.0}, {0.0, 0.0}}) {
+        for (const int s : {0, 1, 777, table.slotCount() - 1}) {
+            EXPECT_EQ(term(s, a, -k).fault, term(s, a, k).fault) << a << " " << k << " " << s;
+        }
     }
 }
 

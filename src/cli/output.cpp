@@ -33,8 +33,15 @@ void writeOutput(const Picture& picture, const std::string& out, PictureFormat f
                  const std::vector<TextChunk>& texts) {
     const Surface* surface = picture.surface();
     if (!surface) return;
-    const std::vector<std::uint8_t> bytes =
-        format == PictureFormat::Png ? encodePng(*surface, texts) : encodeBmp(*surface);
+    Scratch scratch;  // the BMP is encoded in the draws' workspace (encodeBmp)
+    std::vector<std::uint8_t> png;
+    std::span<const std::uint8_t> bytes;
+    if (format == PictureFormat::Png) {
+        png = encodePng(*surface, texts);
+        bytes = png;
+    } else {
+        bytes = encodeBmp(*surface, scratch);
+    }
     if (out == "-") {
         writeAllTo(STDOUT_FILENO, bytes, "standard output");
     } else {

@@ -1,24 +1,25 @@
 #include "picture/bmp.h"
 
+#include <algorithm>
+
 namespace kestrune {
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+void put16(std::span<std::uint8_t> out, std::size_t at, std::uint16_t v) {
     out[at] = static_cast<std::uint8_t>(v);
     out[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+void put32(std::span<std::uint8_t> out, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encodeBmp(const Surface& surface) {
+// The file's bytes into out, which holds kBmpFileSize of them.
+void encodeInto(const Surface& surface, std::span<std::uint8_t> out) {
     constexpr int n = Surface::kSize;
-    std::vector<std::uint8_t> out(kBmpFileSize, 0);
+    std::fill_n(out.begin(), kBmpHeaderSize, std::uint8_t{0});
     out[0] = 'B';
     out[1] = 'M';
     put32(out, 2, static_cast<std::uint32_t>(kBmpFileSize));
@@ -39,6 +40,19 @@ std::vector<std::uint8_t> encodeBmp(const Surface& surface) {
             out[at++] = static_cast<std::uint8_t>(p >> 16);
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeBmp(const Surface& surface) {
+    std::vector<std::uint8_t> out(kBmpFileSize);
+    encodeInto(surface, out);
+    return out;
+}
+
+std::span<const std::uint8_t> encodeBmp(const Surface& surface, Scratch& scratch) {
+    const std::span<std::uint8_t> out = scratch.take<std::uint8_t>(kBmpFileSize);
+    encodeInto(surface, out);
     return out;
 }
 

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/surface.h"
+#include "render/workspace.h"
 
 namespace kestrune {
 
@@ -15,5 +17,9 @@ inline constexpr std::size_t kBmpHeaderSize = 54;
 inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + std::size_t{512} * 512 * 3;
 
 std::vector<std::uint8_t> encodeBmp(const Surface& surface);
+
+// The same bytes in an array taken from scratch: where the draws' arrays lie,
+// memory that a process which drew has touched already.
+std::span<const std::uint8_t> encodeBmp(const Surface& surface, Scratch& scratch);
 
 }  // namespace kestrune

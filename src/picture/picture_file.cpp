@@ -91,7 +91,7 @@ void takeOver(int fd, const FileTarget& target) {
     ::fchmod(fd, target.mode & 07777);
 }
 
-void replace(const std::string& path, const FileTarget& target, const std::vector<std::uint8_t>& bytes) {
+void replace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
     if (target.kind == FileTarget::Kind::Regular && ::access(target.path.c_str(), W_OK) != 0) {
         throw EFCreateError(path, errno);  // a read-only file stays as it is
     }
@@ -107,7 +107,7 @@ void replace(const std::string& path, const FileTarget& target, const std::vecto
     temp.keep();
 }
 
-void writeInPlace(const std::string& path, const FileTarget& target, const std::vector<std::uint8_t>& bytes) {
+void writeInPlace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
     // A regular file here is a descriptor's (/dev/stdout >> log): added to, as
     // a write to the descriptor would; a block device is written from its start.
     const int append = S_ISREG(target.mode) ? O_APPEND : 0;
@@ -125,7 +125,7 @@ void writeInPlace(const std::string& path, const FileTarget& target, const std::
 
 }  // namespace
 
-void writeAllTo(int fd, const std::vector<std::uint8_t>& bytes, const std::string& name) {
+void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name) {
     const PipeSignalHeld held;
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -137,7 +137,7 @@ void writeAllTo(int fd, const std::vector<std::uint8_t>& bytes, const std::strin
     }
 }
 
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (path.empty()) throw EFCreateError(path, ENOENT);
     const FileTarget target = fileTarget(path);
     switch (target.kind) {
@@ -151,7 +151,8 @@ void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
 void writePicture(const Picture& picture, const std::string& path) {
     const Surface* surface = picture.surface();
     if (!surface) return;
-    writeFileAtomically(path, encodeBmp(*surface));
+    Scratch scratch;
+    writeFileAtomically(path, encodeBmp(*surface, scratch));
 }
 
 }  // namespace kestrune

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "panel/errors.h"
 #include "render/surface.h"
@@ -55,11 +55,11 @@ public:
 //   descriptor would, so what the descriptor's file held stays;
 // - a folder is a creation error.
 // A reader that goes away makes a write error, not a signal.
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Writes every byte to an open descriptor (standard output, say): a write
 // error names `name`.
-void writeAllTo(int fd, const std::vector<std::uint8_t>& bytes, const std::string& name);
+void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name);
 
 // The picture write: nothing at all when the picture is empty (no draw has
 // started), else the BMP under path.

@@ -18,9 +18,4 @@ Fault currentFault() {
     }
 }
 
-BulkPass::BulkPass(int side)
-    : side_(side),
-      colours_(static_cast<std::size_t>(side) * static_cast<std::size_t>(side)),
-      ends_(static_cast<std::size_t>(side)) {}
-
 }  // namespace kestrune

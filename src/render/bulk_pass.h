@@ -1,7 +1,7 @@
 // A pass over the polar grid computed in bulk and committed in walk order.
 //
-// The columns are shaded on the draw pool into a buffer; a column stops at
-// its first fault and keeps it as a value. The calling thread then does what
+// The columns are shaded on the draw pool into a buffer in the draw's
+// workspace; a column stops at its first fault and keeps it as a value. The calling thread then does what
 // the point-by-point pass does, in its order: the pixel writes of each
 // column, the progress position after it, and at the first fault in walk
 // order it raises that fault, with exactly the points before it written.
@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <span>
+#include <type_traits>
 
 #include "render/draw_pool.h"
 #include "render/faults.h"
 #include "render/surface.h"
+#include "render/workspace.h"
 
 namespace kestrune {
 
@@ -48,33 +50,63 @@ auto capture(Compute&& compute) -> Captured<decltype(compute())> {
     return c;
 }
 
-// Fills results with compute(i) for i in 0 … count − 1 on the draw pool, each
-// under the fault capture. (results keeps its storage from draw to draw.)
-template <class T, class Compute>
-void captureEach(std::vector<Captured<T>>& results, int count, Compute&& compute) {
-    results.resize(static_cast<std::size_t>(count));
+// Terms worked out once each and used at many points: the values side by
+// side with the fault each met.
+template <class T>
+class CapturedTerms {
+public:
+    CapturedTerms() = default;
+    CapturedTerms(std::span<T> values, std::span<Fault> faults) : values_(values), faults_(faults) {}
+
+    // Term i, or its fault raised where the point-by-point code meets it.
+    T get(std::size_t i) const {
+        if (faults_[i] != Fault::None) raise(faults_[i]);
+        return values_[i];
+    }
+    Fault fault(std::size_t i) const { return faults_[i]; }
+
+private:
+    std::span<T> values_;
+    std::span<Fault> faults_;
+};
+
+// compute(i) for i in 0 … count − 1 on the draw pool, each under the fault
+// capture, into arrays taken from scratch.
+template <class Compute>
+auto captureEach(Scratch& scratch, int count, Compute&& compute)
+    -> CapturedTerms<std::invoke_result_t<Compute&, int>> {
+    using T = std::invoke_result_t<Compute&, int>;
+    const auto n = static_cast<std::size_t>(count);
+    const std::span<T> values = scratch.take<T>(n);
+    const std::span<Fault> faults = scratch.take<Fault>(n);
     constexpr int kChunk = 512;
     DrawPool::shared().run((count + kChunk - 1) / kChunk, [&](int chunk) {
         const int end = std::min(count, (chunk + 1) * kChunk);
         for (int i = chunk * kChunk; i < end; ++i) {
-            Captured<T>& c = results[static_cast<std::size_t>(i)];
-            c.fault = Fault::None;
+            const auto at = static_cast<std::size_t>(i);
             try {
-                c.value = compute(i);
+                values[at] = compute(i);
+                faults[at] = Fault::None;
             } catch (...) {
-                c.fault = currentFault();
+                values[at] = T{};
+                faults[at] = currentFault();
             }
         }
     });
+    return {values, faults};
 }
 
+// A pass over a side × side grid whose points are shaded into cells of type
+// Cell, in arrays taken from scratch, and turned into colours at commit.
+template <class Cell>
 class BulkPass {
 public:
-    // A grid of side × side points. A pass may be shaded again and again
-    // (one per draw, say): its storage stays.
-    explicit BulkPass(int side);
+    BulkPass(int side, Scratch& scratch)
+        : side_(side),
+          cells_(scratch.take<Cell>(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))),
+          ends_(scratch.take<ColumnEnd>(static_cast<std::size_t>(side))) {}
 
-    // The colour of every point, point(x, y), shaded on the pool. A column
+    // The cell of every point, point(x, y), shaded on the pool. A column
     // stops at the first point that throws a fault; columns after one that
     // faulted may be left unshaded, since the commit never reaches them.
     template <class Point>
@@ -85,7 +117,7 @@ public:
                 ends_[static_cast<std::size_t>(x)] = {0, Fault::None};  // never reached by commit
                 return;
             }
-            Colour* column = &colours_[index(x, 0)];
+            Cell* column = &cells_[index(x, 0)];
             int y = 0;
             try {
                 for (; y < side_; ++y) column[y] = point(x, y);
@@ -102,17 +134,17 @@ public:
     }
 
     // What the point-by-point pass leaves: column by column in walk order, the
-    // points for which admit(x, y) holds are written and then the progress
-    // position is set to x; after the last column it is set to 0. At the first
-    // fault the fault is raised instead, the rows before it written, carrying
-    // its point (x, row).
-    template <class Admit>
-    void commit(Surface& surface, Picture& picture, Admit&& admit) const {
+    // points for which admit(x, y) holds are written in colourOf(cell) and then
+    // the progress position is set to x; after the last column it is set to 0.
+    // At the first fault the fault is raised instead, the rows before it
+    // written, carrying its point (x, row).
+    template <class Admit, class ColourOf>
+    void commit(Surface& surface, Picture& picture, Admit&& admit, ColourOf&& colourOf) const {
         for (int x = 0; x < side_; ++x) {
             const ColumnEnd end = ends_[static_cast<std::size_t>(x)];
-            const Colour* column = &colours_[index(x, 0)];
+            const Cell* column = &cells_[index(x, 0)];
             for (int y = 0; y < end.row; ++y) {
-                if (admit(x, y)) surface.write(x, y, column[y]);
+                if (admit(x, y)) surface.write(x, y, colourOf(column[y]));
             }
             if (end.fault != Fault::None) raise(end.fault, {x, end.row});
             picture.setProgress(x);
@@ -120,12 +152,10 @@ public:
         picture.setProgress(0);
     }
 
-    Colour colour(int x, int y) const { return colours_[index(x, y)]; }
-
 private:
     struct ColumnEnd {
-        int row = 0;  // the rows before it are shaded
-        Fault fault = Fault::None;
+        int row;  // the rows before it are shaded
+        Fault fault;
     };
 
     std::size_t index(int x, int y) const {
@@ -133,8 +163,8 @@ private:
     }
 
     int side_;
-    std::vector<Colour> colours_;  // column by column
-    std::vector<ColumnEnd> ends_;
+    std::span<Cell> cells_;  // column by column
+    std::span<ColumnEnd> ends_;
 };
 
 }  // namespace kestrune

@@ -1,5 +1,7 @@
 #include "render/k_draw.h"
 
+#include <array>
+
 #include "render/bulk_pass.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
@@ -45,44 +47,53 @@ std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
     return light2 ? levels.secondLight : levels.bothDark;
 }
 
-// The shading rule's radial terms of one pass, one per sum of squares.
+// The shading rule's radial terms of the first pass, one per sum of squares:
+// Ln(r / a) × (1 / k) for spiral type 0, r / a for type 1.
 struct RadialTerms {
-    std::vector<Captured<Ext>> first, second;
+    CapturedTerms<Ext> first, second;
 };
 
-void workOutRadialTerms(RadialTerms& terms, const KGrating& g1, const KGrating& g2, int spiralType,
-                        const RadialTerms& logs) {
+RadialTerms workOutRadialTerms(Scratch& scratch, const KGrating& g1, const KGrating& g2, int spiralType) {
     const PolarTable& table = PolarTable::get();
     const int slots = table.slotCount();
     if (spiralType == 0) {
-        captureEach(terms.first, slots,
-                    [&](int s) { return logTerm(g1, logs.first[static_cast<std::size_t>(s)].get()); });
-        captureEach(terms.second, slots,
-                    [&](int s) { return logTerm(g2, logs.second[static_cast<std::size_t>(s)].get()); });
-    } else {
-        captureEach(terms.first, slots, [&](int s) { return radialTerm(g1, table.r(s)); });
-        captureEach(terms.second, slots, [&](int s) { return radialTerm(g2, table.r(s)); });
+        return {captureEach(scratch, slots, [&](int s) { return logTerm(g1, logOf(g1, table.r(s))); }),
+                captureEach(scratch, slots, [&](int s) { return logTerm(g2, logOf(g2, table.r(s))); })};
     }
+    return {captureEach(scratch, slots, [&](int s) { return radialTerm(g1, table.r(s)); }),
+            captureEach(scratch, slots, [&](int s) { return radialTerm(g2, table.r(s)); })};
 }
 
-// What a draw works in, kept from one draw to the next on the same thread.
-struct Scratch {
-    RadialTerms logs, terms;
-    BulkPass first{kLast + 1}, second{kLast + 1};
-};
+// A point is shaded into one byte, which the pass's palette turns into its
+// colour. Spiral type 0: 2 × light1 + light2, or kCentreCell for the centre.
+// Type 1: the sum of the two levels, each within 0 … 127 (so the sum fits),
+// and 0 for the centre, whose colour is gray(0).
+constexpr std::uint8_t kCentreCell = 4;
 
-// The gray level of the point (x, y) off the centre, as kShade gives it,
-// from the radial terms of its sum of squares.
-std::int32_t bulkShade(const KGrating& g1, const KGrating& g2, const KLevels& levels, int spiralType,
-                       const RadialTerms& terms, int slot, double theta) {
+using Palette = std::array<Colour, 256>;
+
+Palette paletteOf(const KLevels& levels, int spiralType) {
+    Palette palette{};
+    for (std::size_t cell = 0; cell < palette.size(); ++cell) {
+        palette[cell] = spiralType == 0 ? gray(pick(levels, (cell & 2) != 0, (cell & 1) != 0))
+                                        : gray(static_cast<std::int32_t>(cell));
+    }
+    if (spiralType == 0) palette[kCentreCell] = gray(0);
+    return palette;
+}
+
+// The cell of a point off the centre, as kShade gives its level, from the
+// radial terms of its sum of squares; sign −1 negates them (the second pass).
+std::uint8_t bulkCell(const KGrating& g1, const KGrating& g2, int spiralType, const RadialTerms& terms,
+                      Ext sign, int slot, double theta) {
     const auto s = static_cast<std::size_t>(slot);
     if (spiralType == 0) {
-        const bool light1 = logLightBulk(g1, terms.first[s].get(), theta);
-        const bool light2 = logLightBulk(g2, terms.second[s].get(), theta);
-        return pick(levels, light1, light2);
+        const bool light1 = logLightBulk(g1, sign * terms.first.get(s), theta);
+        const bool light2 = logLightBulk(g2, sign * terms.second.get(s), theta);
+        return static_cast<std::uint8_t>((light1 ? 2 : 0) + (light2 ? 1 : 0));
     }
-    const std::int32_t first = firstSumTerm(g1, terms.first[s].get(), theta);
-    return add32(first, secondSumTerm(g2, terms.second[s].get(), theta));
+    const std::int32_t first = firstSumTerm(g1, terms.first.get(s), theta);
+    return static_cast<std::uint8_t>(add32(first, secondSumTerm(g2, terms.second.get(s), theta)));
 }
 
 bool inRing(int x, int y, std::int32_t outer, std::int32_t inner) {
@@ -139,6 +150,15 @@ std::int32_t kShade(const KGrating& g1, const KGrating& g2, const KLevels& level
 // pass before anything is written, and a pass that gets past it meets no
 // fault at all. The second pass negates k, which changes none of these
 // conditions; so computing only the points inside its ring hides nothing.
+//
+// The second pass's radial terms are the first pass's negated, exactly and
+// with the same faults. For spiral type 1 they are r / a, without k. For type
+// 0, Ln(r / a) does not involve k; Div(1, −k) is the exact quotient −(1 / k)
+// rounded, and rounding to nearest (ties to even) is symmetric about zero, so
+// it is −Div(1, k), and it faults exactly when Div(1, k) does (k = 0; 1 is no
+// zero dividend). Likewise Mul(L, −q), the product −(L × q) rounded, is
+// −Mul(L, q) and overflows exactly when Mul(L, q) does. Negating an extended
+// value is exact, so −term enters the sine as the term worked out with −k.
 void kDraw(Drawing& drawing) {
     Picture& picture = drawing.picture;
     Surface& surface = picture.access();
@@ -158,44 +178,34 @@ void kDraw(Drawing& drawing) {
         atPoint({0, 0}, [&] { kShade(g1, g2, levels, type, firstPoint.r, firstPoint.theta); });
     };
 
-    thread_local Scratch kept;  // the helpers see it only through this reference
-    Scratch& scratch = kept;
-    // An outer radius of 0 or less, or an inner one at least as large, leaves
-    // the ring without points (the defaults do): its terms are never read.
-    const bool ringEmpty = outer <= 0 || (inner >= 0 && inner >= outer);
-    const auto pass = [&](BulkPass& bulk, bool ringOnly) {
-        RadialTerms& terms = scratch.terms;
-        if (!(ringOnly && ringEmpty)) workOutRadialTerms(terms, g1, g2, type, scratch.logs);
-        bulk.shade([&](int x, int y) -> Colour {
+    shadeFirstPoint();
+    Scratch scratch;
+    const RadialTerms terms = workOutRadialTerms(scratch, g1, g2, type);
+    const Palette palette = paletteOf(levels, type);
+    const auto colourOf = [&](std::uint8_t cell) { return palette[cell]; };
+    BulkPass<std::uint8_t> pass(kLast + 1, scratch);
+    const auto shade = [&](Ext sign, bool ringOnly) {
+        pass.shade([&](int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;
-            const int t = x - kCentre, row = y - kCentre + PolarTable::kReach;
-            const std::int32_t slot = table.slotColumn(t)[row];
-            if (slot == 0) return gray(0);  // the centre
-            return gray(bulkShade(g1, g2, levels, type, terms, slot, table.thetaColumn(t)[row]));
+            const int t = x - kCentre, u = y - kCentre;
+            const std::int32_t slot = table.slot(t, u);
+            if (slot == 0) return type == 0 ? kCentreCell : 0;  // the centre
+            return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach]);
         });
     };
 
-    shadeFirstPoint();
-    if (type == 0) {  // ln(r / a) is the same in both passes; only 1 / k changes sign
-        captureEach(scratch.logs.first, table.slotCount(), [&](int s) { return logOf(g1, table.r(s)); });
-        captureEach(scratch.logs.second, table.slotCount(), [&](int s) { return logOf(g2, table.r(s)); });
-    }
-    BulkPass& first = scratch.first;
-    pass(first, false);
-    first.commit(surface, picture, [](int, int) { return true; });
+    shade(1, false);
+    pass.commit(
+        surface, picture, [](int, int) { return true; }, colourOf);
 
     g1.k = -g1.k;
     g2.k = -g2.k;
     shadeFirstPoint();
-    const auto ring = [&](int x, int y) { return inRing(x, y, outer, inner); };
-    if (type == 0) {
-        BulkPass& second = scratch.second;
-        pass(second, true);
-        second.commit(surface, picture, ring);
-    } else {
-        // k takes no part in this rule: the second pass's colours are the first's.
-        first.commit(surface, picture, ring);
-    }
+    // k takes no part in spiral type 1's rule: the second pass's colours are
+    // the first's, and only the ring's points are written again.
+    if (type == 0) shade(-1, true);
+    pass.commit(
+        surface, picture, [&](int x, int y) { return inRing(x, y, outer, inner); }, colourOf);
     surface.convertTo24Bit();
 }
 

@@ -75,20 +75,23 @@ void pDraw(Drawing& drawing) {
     atPoint({0, 0}, [&] { pShade(g, type, firstPoint.r, firstPoint.theta); });
 
     const PolarTable& table = PolarTable::get();
-    // Kept from draw to draw on this thread; the helpers see it through the reference.
-    thread_local std::vector<Captured<Ext>> keptTerms;
-    thread_local BulkPass keptPass(kLast + 1);
-    std::vector<Captured<Ext>>& radial = keptTerms;
-    BulkPass& pass = keptPass;
-    captureEach(radial, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); });
+    Scratch scratch;
+    const CapturedTerms<Ext> radial =
+        captureEach(scratch, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); });
 
-    pass.shade([&](int x, int y) -> Colour {
-        const int t = x - kCentre, row = y - kCentre + PolarTable::kReach;
-        const std::int32_t slot = table.slotColumn(t)[row];
-        if (slot == 0) return gray(0);  // the centre
-        return gray(level(g, radial[static_cast<std::size_t>(slot)].get(), table.thetaColumn(t)[row]));
+    // A point is shaded into one byte, its level (within 0 … 255), and the
+    // centre into 0, whose colour gray(0) is also its.
+    BulkPass<std::uint8_t> pass(kLast + 1, scratch);
+    pass.shade([&](int x, int y) -> std::uint8_t {
+        const int t = x - kCentre, u = y - kCentre;
+        const std::int32_t slot = table.slot(t, u);
+        if (slot == 0) return 0;  // the centre
+        const double theta = table.thetaColumn(t)[u + PolarTable::kReach];
+        return static_cast<std::uint8_t>(level(g, radial.get(static_cast<std::size_t>(slot)), theta));
     });
-    pass.commit(surface, picture, [](int, int) { return true; });
+    pass.commit(
+        surface, picture, [](int, int) { return true; },
+        [](std::uint8_t cell) { return gray(static_cast<std::int32_t>(cell)); });
     surface.convertTo24Bit();
 }
 

@@ -6,6 +6,7 @@
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
+#include "render/shifted_angles.h"
 
 namespace kestrune {
 
@@ -151,10 +152,6 @@ std::int32_t sumLevel(const PhiGrating& g, Ext term, double theta) {
 
 std::int64_t sawtoothPeriod(std::int32_t n1) { return Round(Div(36000, n1)); }
 
-std::int64_t shiftedAngle(double theta) {
-    return Round(Div(static_cast<Ext>(theta) * 180 * 100, kPi) + 36000);
-}
-
 std::int32_t phaseOf(std::int64_t shifted, std::int64_t period) {
     const std::int64_t scaled = mul64(mod64(shifted, period), 1001);
     return low32(Round(Div(static_cast<Ext>(scaled), static_cast<Ext>(period))));
@@ -231,46 +228,8 @@ PhiRule ruleOf(const PhiParams& params, int spiralType) {
     return params.phi1Zero ? PhiRule::SectorSawtooth : PhiRule::ColourClassification;
 }
 
-// The shifted angle A of every offset. It depends on θ alone, and working
-// it out cannot fault: π is no zero divisor and A lies within 27000 … 63000.
-class ShiftedAngles {
-public:
-    static const ShiftedAngles& get() {
-        static const ShiftedAngles angles;
-        return angles;
-    }
-    const std::int32_t* column(int t) const {
-        return &angles_[static_cast<std::size_t>(t + PolarTable::kReach) * PolarTable::kSide];
-    }
-    std::int32_t least, greatest;
-
-private:
-    ShiftedAngles() : angles_(static_cast<std::size_t>(PolarTable::kSide) * PolarTable::kSide) {
-        const PolarTable& table = PolarTable::get();
-        for (int t = -PolarTable::kReach; t <= PolarTable::kReach; ++t) {
-            const double* theta = table.thetaColumn(t);
-            std::int32_t* angle =
-                &angles_[static_cast<std::size_t>(t + PolarTable::kReach) * PolarTable::kSide];
-            for (int row = 0; row < PolarTable::kSide; ++row)
-                angle[row] = static_cast<std::int32_t>(shiftedAngle(theta[row]));
-        }
-        least = *std::min_element(angles_.begin(), angles_.end());
-        greatest = *std::max_element(angles_.begin(), angles_.end());
-    }
-    std::vector<std::int32_t> angles_;
-};
-
 // |σ| never exceeds 1001: the remainder is smaller than the period.
 constexpr std::int32_t kPhaseReach = 1001;
-
-// What one draw works in, kept from draw to draw on the same thread.
-struct PhiScratch {
-    std::vector<Captured<Ext>> first, second;       // radial terms per sum of squares
-    std::vector<Captured<std::int32_t>> phases;     // σ per shifted angle
-    std::vector<Captured<std::int32_t>> luminance;  // v per σ: [2 × (σ + 1001) + (q > 500)]
-    std::vector<char> admitted;                     // the mask per sum of squares
-    BulkPass pass{kLast + 1};
-};
 
 }  // namespace
 
@@ -297,94 +256,97 @@ void phiDraw(Drawing& drawing) {
     atPoint({0, 0}, [&] { phiShade(params, type, firstPoint.r, firstPoint.theta); });
 
     const PolarTable& table = PolarTable::get();
-    thread_local PhiScratch kept;  // the helpers see it only through this reference
-    PhiScratch& scratch = kept;
+    Scratch scratch;
     const PhiGrating& g1 = params.g1;
     const PhiGrating& g2 = params.g2;
     const int slots = table.slotCount();
 
-    scratch.admitted.resize(static_cast<std::size_t>(slots));
+    const std::span<char> admitted =
+        scratch.take<char>(static_cast<std::size_t>(slots));  // the mask per sum of squares
     for (int s = 0; s < slots; ++s) {
-        scratch.admitted[static_cast<std::size_t>(s)] =
+        admitted[static_cast<std::size_t>(s)] =
             phiMaskAdmits(params.mask, drawing.regionMask, table.squares(s));
     }
 
+    CapturedTerms<Ext> first, second;       // radial terms per sum of squares
+    CapturedTerms<std::int32_t> phases;     // σ per shifted angle
+    CapturedTerms<std::int32_t> luminance;  // v per σ: [2 × (σ + 1001) + (q > 500)]
     const ShiftedAngles* angles = nullptr;
-    std::vector<char> regionFree;  // σ whose luminance faults alike in both regions
+    std::span<char> regionFree;  // σ whose luminance faults alike in both regions
     switch (rule) {
         case PhiRule::ColourClassification:
-            captureEach(scratch.first, slots, [&](int s) { return gratingTerm(g1, table.r(s)); });
-            captureEach(scratch.second, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
+            first = captureEach(scratch, slots, [&](int s) { return gratingTerm(g1, table.r(s)); });
+            second = captureEach(scratch, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
             break;
         case PhiRule::ArchimedeanSum:
-            captureEach(scratch.first, slots, [&](int s) { return firstSumTerm(g1, table.r(s)); });
-            captureEach(scratch.second, slots, [&](int s) { return secondSumTerm(g2, table.r(s)); });
+            first = captureEach(scratch, slots, [&](int s) { return firstSumTerm(g1, table.r(s)); });
+            second = captureEach(scratch, slots, [&](int s) { return secondSumTerm(g2, table.r(s)); });
             break;
         case PhiRule::SectorSawtooth: {
             angles = &ShiftedAngles::get();
             const Captured<std::int64_t> period = capture([&] { return sawtoothPeriod(g1.n); });
-            captureEach(scratch.phases, angles->greatest - angles->least + 1,
-                        [&](int i) { return phaseOf(angles->least + i, period.get()); });
-            captureEach(scratch.second, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
-            captureEach(scratch.luminance, 2 * (2 * kPhaseReach + 1), [&](int i) {
+            phases = captureEach(scratch, angles->greatest - angles->least + 1,
+                                 [&](int i) { return phaseOf(angles->least + i, period.get()); });
+            second = captureEach(scratch, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
+            luminance = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
                 return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
             });
-            regionFree.resize(2 * kPhaseReach + 1);
+            regionFree = scratch.take<char>(2 * kPhaseReach + 1);
             for (std::size_t i = 0; i < regionFree.size(); ++i) {
-                regionFree[i] = scratch.luminance[2 * i].fault == scratch.luminance[2 * i + 1].fault;
+                regionFree[i] = luminance.fault(2 * i) == luminance.fault(2 * i + 1);
             }
             break;
         }
     }
 
-    const auto& first = scratch.first;
-    const auto& second = scratch.second;
-    const auto& admitted = scratch.admitted;
-    scratch.pass.shade([&](int x, int y) -> Colour {
-        const int t = x - kCentre, row = y - kCentre + PolarTable::kReach;
-        const std::int32_t slot = table.slotColumn(t)[row];
+    BulkPass<Colour> pass(kLast + 1, scratch);
+    pass.shade([&](int x, int y) -> Colour {
+        const int t = x - kCentre, u = y - kCentre, row = u + PolarTable::kReach;
+        const std::int32_t slot = table.slot(t, u);
         if (slot == 0) return 0;  // the centre
         const auto s = static_cast<std::size_t>(slot);
         const double theta = table.thetaColumn(t)[row];
         const bool shown = admitted[s];
         switch (rule) {
             case PhiRule::ColourClassification: {
-                const Ext term1 = first[s].get();
+                const Ext term1 = first.get(s);
                 if (!shown) {
-                    second[s].get();
+                    second.get(s);
                     return 0;
                 }
                 const std::int32_t level1 = levelOfTerm(g1, term1, theta, 1000);
-                return classifiedLevels(level1, levelOfTerm(g2, second[s].get(), theta, 1000));
+                return classifiedLevels(level1, levelOfTerm(g2, second.get(s), theta, 1000));
             }
             case PhiRule::ArchimedeanSum: {
-                const Ext term1 = first[s].get();
+                const Ext term1 = first.get(s);
                 if (!shown) {
-                    second[s].get();
+                    second.get(s);
                     return 0;
                 }
                 const std::int32_t level1 = sumLevel(g1, term1, theta);
-                return add32(level1, sumLevel(g2, second[s].get(), theta));
+                return add32(level1, sumLevel(g2, second.get(s), theta));
             }
             case PhiRule::SectorSawtooth: {
                 const std::int32_t sigma =
-                    scratch.phases[static_cast<std::size_t>(angles->column(t)[row] - angles->least)].get();
-                const Ext term2 = second[s].get();
+                    phases.get(static_cast<std::size_t>(angles->column(t)[row] - angles->least));
+                const Ext term2 = second.get(s);
                 const auto at = static_cast<std::size_t>(sigma + kPhaseReach);
                 if (!shown && regionFree[at]) {
-                    scratch.luminance[2 * at].get();
+                    luminance.get(2 * at);
                     return 0;
                 }
                 const std::int32_t q = levelOfTerm(g2, term2, theta, 1001);
-                return gray(scratch.luminance[2 * at + (q > 500 ? 1 : 0)].get());
+                return gray(luminance.get(2 * at + (q > 500 ? 1 : 0)));
             }
         }
         return 0;
     });
-    scratch.pass.commit(surface, picture, [&](int x, int y) {
-        return admitted[static_cast<std::size_t>(
-                   table.slotColumn(x - kCentre)[y - kCentre + PolarTable::kReach])] != 0;
-    });
+    pass.commit(
+        surface, picture,
+        [&](int x, int y) {
+            return admitted[static_cast<std::size_t>(table.slot(x - kCentre, y - kCentre))] != 0;
+        },
+        [](Colour colour) { return colour; });
     surface.convertTo24Bit();
 }
 

@@ -1,49 +1,64 @@
 #include "render/polar_table.h"
 
-#include "render/draw_pool.h"
-#include "render/numeric.h"
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
 #include "render/polar_grid.h"
 
 namespace kestrune {
 
-const PolarTable& PolarTable::get() {
-    static const PolarTable table;
-    return table;
-}
+struct PolarTable::Storage {
+    std::vector<double> theta;
+    std::vector<std::uint16_t> slots;
+    std::vector<std::int32_t> squares;
+    std::vector<double> r;
+};
 
-PolarTable::PolarTable()
-    : theta_(static_cast<std::size_t>(kSide) * kSide), slot_(static_cast<std::size_t>(kSide) * kSide) {
+PolarTable::PolarTable(const Arrays& arrays)
+    : theta_(arrays.theta), slots_(arrays.slots), squares_(arrays.squares), r_(arrays.r) {}
+
+PolarTable PolarTable::build() {
+    auto storage = std::make_shared<Storage>();
+    constexpr int kQuarter = kReach + 1;
     constexpr std::int32_t kMaxSquares = 2 * kReach * kReach;
-    std::vector<std::int32_t> slotOf(kMaxSquares + 1, -1);
+
+    // The slots: the distinct sums, numbered in ascending order, each with r
+    // as polarPoint forms it.
+    std::vector<int> slotOf(kMaxSquares + 1, -1);
+    std::vector<double> rOf(kMaxSquares + 1);
     for (int t = 0; t <= kReach; ++t) {
-        for (int u = 0; u <= t; ++u) slotOf[static_cast<std::size_t>(t * t + u * u)] = 0;
+        for (int u = 0; u <= kReach; ++u) {
+            slotOf[static_cast<std::size_t>(t * t + u * u)] = 0;
+            rOf[static_cast<std::size_t>(t * t + u * u)] = polarPoint(t, u).r;
+        }
     }
     for (std::int32_t s = 0; s <= kMaxSquares; ++s) {
-        if (slotOf[static_cast<std::size_t>(s)] < 0) continue;
-        slotOf[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(squares_.size());
-        squares_.push_back(s);
-        r_.push_back(static_cast<double>(Sqrt(static_cast<Ext>(s))));  // as polarPoint forms r
+        const auto at = static_cast<std::size_t>(s);
+        if (slotOf[at] < 0) continue;
+        slotOf[at] = static_cast<int>(storage->squares.size());
+        storage->squares.push_back(s);
+        storage->r.push_back(rOf[at]);
     }
-
-    for (int t = -kReach; t <= kReach; ++t) {
-        for (int u = -kReach; u <= kReach; ++u)
-            slot_[index(t, u)] = slotOf[static_cast<std::size_t>(t * t + u * u)];
+    if (storage->squares.size() > std::numeric_limits<std::uint16_t>::max()) {
+        throw std::logic_error("polar table: more slots than a 16-bit number holds");
     }
-
-    // θ as polarPoint forms it. Left of the centre the quotient u / t is the
-    // same extended value as (−u) / (−t) on the right (an IEEE quotient
-    // depends only on the signs' product; 0 / t gives −0 there, whose arc
-    // tangent plus π is π just as for +0), so one arc tangent serves both.
-    // The columns are shared out on the draw pool.
-    DrawPool::shared().run(kReach, [this](int column) {
-        const int t = column + 1;
-        for (int u = -kReach; u <= kReach; ++u) {
-            const Ext angle = ArcTan(static_cast<Ext>(u) / t);
-            theta_[index(t, u)] = static_cast<double>(angle);
-            theta_[index(-t, -u)] = static_cast<double>(angle + kPi);
+    storage->slots.resize(static_cast<std::size_t>(kQuarter) * kQuarter);
+    for (int t = 0; t <= kReach; ++t) {
+        for (int u = 0; u <= kReach; ++u) {
+            storage->slots[static_cast<std::size_t>(t * kQuarter + u)] =
+                static_cast<std::uint16_t>(slotOf[static_cast<std::size_t>(t * t + u * u)]);
         }
-    });
-    for (int u = -kReach; u <= kReach; ++u) theta_[index(0, u)] = u > 0 ? kHalfPi : kThreeHalfPi;
+    }
+
+    storage->theta.resize(static_cast<std::size_t>(kSide) * kSide);
+    for (int t = -kReach; t <= kReach; ++t) {
+        for (int u = -kReach; u <= kReach; ++u) storage->theta[index(t, u)] = polarPoint(t, u).theta;
+    }
+
+    PolarTable table({storage->theta, storage->slots, storage->squares, storage->r});
+    table.storage_ = std::move(storage);
+    return table;
 }
 
 }  // namespace kestrune

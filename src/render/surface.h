@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+
+#include "render/mapped_block.h"
 
 namespace kestrune {
 
@@ -22,11 +23,15 @@ public:
     static constexpr int kSize = 512;
 
     Surface();  // white, in the "display" format until converted
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&&) noexcept = default;
+    Surface& operator=(Surface&&) noexcept = default;
 
     // Does nothing outside 0 … 511.
     void write(int x, int y, Colour colour) {
         if (static_cast<unsigned>(x) < kSize && static_cast<unsigned>(y) < kSize) {
-            pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)] = shown(colour);
+            pixels()[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)] = shown(colour);
         }
     }
 
@@ -35,10 +40,10 @@ public:
 
     // The pixel as shown, 0xFFRRGGBB (the layout of a 32-bit RGB image).
     std::uint32_t pixel(int x, int y) const {
-        return pixels_[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+        return pixels()[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
     }
-    const std::uint32_t* bits() const { return pixels_.data(); }
-    std::uint32_t* bits() { return pixels_.data(); }
+    const std::uint32_t* bits() const { return pixels(); }
+    std::uint32_t* bits() { return pixels(); }
 
     // What a colour value shows: its red, green and blue bytes.
     static std::uint32_t shown(Colour colour) {
@@ -55,7 +60,12 @@ public:
     Colour brush() const { return brush_; }
 
 private:
-    std::vector<std::uint32_t> pixels_;
+    static constexpr std::size_t kBytes = std::size_t{kSize} * kSize * sizeof(std::uint32_t);
+    std::uint32_t* pixels() const { return reinterpret_cast<std::uint32_t*>(pixels_.data()); }
+
+    // The one megabyte of pixels is mapped on its own (see MappedBlock): a
+    // first draw in a fresh process touches it in one trap where it can.
+    MappedBlock pixels_;
     bool is24Bit_ = false;
     bool penClear_ = false;
     Colour brush_ = kWhite;

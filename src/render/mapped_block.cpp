@@ -1,0 +1,72 @@
+#include "render/mapped_block.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace kestrune {
+
+#ifndef KESTRUNE_ASAN
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// bytes rounded up to whole huge pages, mapped at a huge page boundary: a
+// mapping one huge page longer, its ragged ends unmapped again.
+std::byte* mapAligned(std::size_t length) {
+    void* raw =
+        ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = start + length + kHugePage;
+    if (aligned > start) ::munmap(raw, aligned - start);
+    if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    // Only advice: without huge pages the block is ordinary memory.
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<std::byte*>(aligned);
+}
+
+}  // namespace
+#endif
+
+MappedBlock::MappedBlock(std::size_t bytes) : size_(bytes) {
+    if (bytes == 0) return;
+#ifdef KESTRUNE_ASAN
+    data_ = new std::byte[bytes];
+#else
+    mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    data_ = mapAligned(mapped_);
+#endif
+}
+
+MappedBlock::~MappedBlock() { release(); }
+
+MappedBlock::MappedBlock(MappedBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+MappedBlock& MappedBlock::operator=(MappedBlock&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+void MappedBlock::release() {
+    if (!data_) return;
+    if (mapped_ != 0) {
+        ::munmap(data_, mapped_);
+    } else {
+        delete[] data_;
+    }
+    data_ = nullptr;
+}
+
+}  // namespace kestrune

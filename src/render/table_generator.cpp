@@ -1,0 +1,43 @@
+// kestrune-tables FOLDER: works out the tables the program embeds
+// (embedded_tables.cpp) and writes the bytes of each into FOLDER.
+#include <fstream>
+#include <iostream>
+#include <span>
+#include <string>
+
+#include "render/polar_table.h"
+#include "render/shifted_angles.h"
+
+namespace {
+
+template <class T>
+bool write(const std::string& path, std::span<const T> values) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(values.data()),
+              static_cast<std::streamsize>(values.size_bytes()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: kestrune-tables FOLDER\n";
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const kestrune::PolarTable table = kestrune::PolarTable::build();
+    const kestrune::ShiftedAngles angles = kestrune::ShiftedAngles::build(table);
+    const kestrune::PolarTable::Arrays arrays = table.arrays();
+    const bool written = write(folder + "/polar_theta.bin", arrays.theta) &&
+                         write(folder + "/polar_slots.bin", arrays.slots) &&
+                         write(folder + "/polar_squares.bin", arrays.squares) &&
+                         write(folder + "/polar_r.bin", arrays.r) &&
+                         write(folder + "/shifted_angles.bin", angles.angles());
+    if (!written) {
+        std::cerr << "kestrune-tables: cannot write the tables into " << folder << "\n";
+        return 1;
+    }
+    return 0;
+}
