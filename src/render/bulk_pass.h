@@ -70,19 +70,24 @@ private:
     std::span<Fault> faults_;
 };
 
-// compute(i) for i in 0 … count − 1 on the draw pool, each under the fault
-// capture, into arrays taken from scratch.
+// compute(i) for i in from … count − 1 on the draw pool, each under the
+// fault capture, into arrays taken from scratch. The terms below from are
+// T{} without a fault.
 template <class Compute>
-auto captureEach(Scratch& scratch, int count, Compute&& compute)
+auto captureEach(Scratch& scratch, int count, Compute&& compute, int from = 0)
     -> CapturedTerms<std::invoke_result_t<Compute&, int>> {
     using T = std::invoke_result_t<Compute&, int>;
     const auto n = static_cast<std::size_t>(count);
     const std::span<T> values = scratch.take<T>(n);
     const std::span<Fault> faults = scratch.take<Fault>(n);
+    for (int i = 0; i < from; ++i) {
+        values[static_cast<std::size_t>(i)] = T{};
+        faults[static_cast<std::size_t>(i)] = Fault::None;
+    }
     constexpr int kChunk = 512;
-    DrawPool::shared().run((count + kChunk - 1) / kChunk, [&](int chunk) {
-        const int end = std::min(count, (chunk + 1) * kChunk);
-        for (int i = chunk * kChunk; i < end; ++i) {
+    DrawPool::shared().run((count - from + kChunk - 1) / kChunk, [&](int chunk) {
+        const int end = std::min(count, from + (chunk + 1) * kChunk);
+        for (int i = from + chunk * kChunk; i < end; ++i) {
             const auto at = static_cast<std::size_t>(i);
             try {
                 values[at] = compute(i);

@@ -30,7 +30,9 @@ void loadControlWords(std::uint16_t cw, std::uint32_t csr) {
 DrawPool& DrawPool::shared() {
     // Never destroyed: in a forked process its condition variables still
     // count the parent's waiting helpers, and destroying them would wait
-    // forever at exit.
+    // forever at exit; and at exit the helpers are left waiting instead of
+    // being woken and joined, which would end every process with a thread's
+    // exit.
     static DrawPool& pool =
         *new DrawPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 15));
     return pool;

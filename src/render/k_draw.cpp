@@ -55,13 +55,16 @@ struct RadialTerms {
 
 RadialTerms workOutRadialTerms(Scratch& scratch, const KGrating& g1, const KGrating& g2, int spiralType) {
     const PolarTable& table = PolarTable::get();
-    const int slots = table.slotCount();
+    const auto perSlot = [&](auto term) {
+        return captureEach(
+            scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
+    };
     if (spiralType == 0) {
-        return {captureEach(scratch, slots, [&](int s) { return logTerm(g1, logOf(g1, table.r(s))); }),
-                captureEach(scratch, slots, [&](int s) { return logTerm(g2, logOf(g2, table.r(s))); })};
+        return {perSlot([&](double r) { return logTerm(g1, logOf(g1, r)); }),
+                perSlot([&](double r) { return logTerm(g2, logOf(g2, r)); })};
     }
-    return {captureEach(scratch, slots, [&](int s) { return radialTerm(g1, table.r(s)); }),
-            captureEach(scratch, slots, [&](int s) { return radialTerm(g2, table.r(s)); })};
+    return {perSlot([&](double r) { return radialTerm(g1, r); }),
+            perSlot([&](double r) { return radialTerm(g2, r); })};
 }
 
 // A point is shaded into one byte, which the pass's palette turns into its

@@ -76,8 +76,9 @@ void pDraw(Drawing& drawing) {
 
     const PolarTable& table = PolarTable::get();
     Scratch scratch;
-    const CapturedTerms<Ext> radial =
-        captureEach(scratch, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); });
+    const CapturedTerms<Ext> radial = captureEach(
+        scratch, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); },
+        PolarTable::kFirstOffCentre);
 
     // A point is shaded into one byte, its level (within 0 … 255), and the
     // centre into 0, whose colour gray(0) is also its.

@@ -271,23 +271,27 @@ void phiDraw(Drawing& drawing) {
     CapturedTerms<Ext> first, second;       // radial terms per sum of squares
     CapturedTerms<std::int32_t> phases;     // σ per shifted angle
     CapturedTerms<std::int32_t> luminance;  // v per σ: [2 × (σ + 1001) + (q > 500)]
+    const auto perSlot = [&](auto term) {
+        return captureEach(
+            scratch, slots, [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
+    };
     const ShiftedAngles* angles = nullptr;
     std::span<char> regionFree;  // σ whose luminance faults alike in both regions
     switch (rule) {
         case PhiRule::ColourClassification:
-            first = captureEach(scratch, slots, [&](int s) { return gratingTerm(g1, table.r(s)); });
-            second = captureEach(scratch, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
+            first = perSlot([&](double r) { return gratingTerm(g1, r); });
+            second = perSlot([&](double r) { return gratingTerm(g2, r); });
             break;
         case PhiRule::ArchimedeanSum:
-            first = captureEach(scratch, slots, [&](int s) { return firstSumTerm(g1, table.r(s)); });
-            second = captureEach(scratch, slots, [&](int s) { return secondSumTerm(g2, table.r(s)); });
+            first = perSlot([&](double r) { return firstSumTerm(g1, r); });
+            second = perSlot([&](double r) { return secondSumTerm(g2, r); });
             break;
         case PhiRule::SectorSawtooth: {
             angles = &ShiftedAngles::get();
             const Captured<std::int64_t> period = capture([&] { return sawtoothPeriod(g1.n); });
             phases = captureEach(scratch, angles->greatest - angles->least + 1,
                                  [&](int i) { return phaseOf(angles->least + i, period.get()); });
-            second = captureEach(scratch, slots, [&](int s) { return gratingTerm(g2, table.r(s)); });
+            second = perSlot([&](double r) { return gratingTerm(g2, r); });
             luminance = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
                 return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
             });

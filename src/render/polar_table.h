@@ -41,6 +41,10 @@ public:
                       static_cast<std::size_t>(std::abs(u))];
     }
 
+    // Slot 0 is the centre's; no rule shades it, and its r of 0 would fault
+    // in a logarithm, so terms per slot start at this one.
+    static constexpr int kFirstOffCentre = 1;
+
     int slotCount() const { return static_cast<int>(squares_.size()); }
     std::int32_t squares(int slot) const { return squares_[static_cast<std::size_t>(slot)]; }
     double r(int slot) const { return r_[static_cast<std::size_t>(slot)]; }
