@@ -42,6 +42,18 @@ TEST(DrawPool, RunsEveryIndexOnceUnderTheCallersRounding) {
     EXPECT_LT(down, third());
 }
 
+// Runs too short for the helpers to join before the caller has handed out
+// every index: each run still sees each of its indices once, and only its own.
+TEST(DrawPool, ShortRunsInQuickSuccession) {
+    DrawPool pool(3);
+    for (int run = 0; run < 3000; ++run) {
+        const int count = run % 5;
+        std::vector<int> seen(static_cast<std::size_t>(count));
+        pool.run(count, [&](int i) { ++seen[static_cast<std::size_t>(i)]; });
+        for (int i = 0; i < count; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], 1) << run << " " << i;
+    }
+}
+
 TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
     Picture picture;
     Surface& surface = picture.access();

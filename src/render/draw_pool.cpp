@@ -64,15 +64,19 @@ void DrawPool::run(int count, const Job& job) {
         job_ = &job;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = static_cast<int>(helpers_.size());
+        open_ = true;
         controlWord_ = storedControlWord();
         mxcsr_ = storedMxcsr();
         ++generation_;
     }
     wake_.notify_all();
     work();
+    // Every index is handed out: a helper that has not joined by now stays
+    // out, and only those at work are waited for. So a helper slow to wake
+    // (a fresh one, or one on a busy machine) never holds up the caller.
     std::unique_lock guard(lock_);
-    finished_.wait(guard, [this] { return busy_ == 0; });
+    open_ = false;
+    finished_.wait(guard, [this] { return joined_ == 0; });
     job_ = nullptr;
 }
 
@@ -88,15 +92,16 @@ void DrawPool::helperLoop() {
     for (;;) {
         {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, [&] { return stopping_ || generation_ != seen; });
+            wake_.wait(guard, [&] { return stopping_ || (open_ && generation_ != seen); });
             if (stopping_) return;
             seen = generation_;
+            ++joined_;
             loadControlWords(controlWord_, mxcsr_);
         }
         work();
         {
             std::lock_guard guard(lock_);
-            --busy_;
+            --joined_;
         }
         finished_.notify_one();
     }

@@ -44,7 +44,8 @@ private:
     const Job* job_ = nullptr;
     int count_ = 0;
     std::atomic<int> next_{0};  // next index to hand out
-    int busy_ = 0;              // helpers still in the current run
+    bool open_ = false;         // helpers may still join the current run
+    int joined_ = 0;            // helpers at work in the current run
     std::uint64_t generation_ = 0;
     bool stopping_ = false;
     std::uint16_t controlWord_ = 0;
