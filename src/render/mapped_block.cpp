@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -29,6 +30,36 @@ std::byte* mapAligned(std::size_t length) {
     return reinterpret_cast<std::byte*>(aligned);
 }
 
+// The last block given back, kept for the next one of its length: a program
+// that makes picture after picture (the tests, the benchmark) touches that
+// memory once, as it would with the heap.
+class Spare {
+public:
+    static Spare& get() {
+        static Spare& spare = *new Spare;  // never destroyed: blocks are given back at exit too
+        return spare;
+    }
+
+    std::byte* take(std::size_t length) {
+        std::lock_guard guard(lock_);
+        if (length != length_) return nullptr;
+        length_ = 0;
+        return std::exchange(data_, nullptr);
+    }
+
+    void keep(std::byte* data, std::size_t length) {
+        std::lock_guard guard(lock_);
+        if (data_) ::munmap(data_, length_);
+        data_ = data;
+        length_ = length;
+    }
+
+private:
+    std::mutex lock_;
+    std::byte* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 }  // namespace
 #endif
 
@@ -38,7 +69,8 @@ MappedBlock::MappedBlock(std::size_t bytes) : size_(bytes) {
     data_ = new std::byte[bytes];
 #else
     mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    data_ = mapAligned(mapped_);
+    data_ = Spare::get().take(mapped_);
+    if (!data_) data_ = mapAligned(mapped_);
 #endif
 }
 
@@ -61,11 +93,11 @@ MappedBlock& MappedBlock::operator=(MappedBlock&& other) noexcept {
 
 void MappedBlock::release() {
     if (!data_) return;
-    if (mapped_ != 0) {
-        ::munmap(data_, mapped_);
-    } else {
-        delete[] data_;
-    }
+#ifdef KESTRUNE_ASAN
+    delete[] data_;
+#else
+    Spare::get().keep(data_, mapped_);
+#endif
     data_ = nullptr;
 }
 

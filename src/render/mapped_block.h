@@ -8,8 +8,9 @@
 // whole aligned 2 MB, so a block is rounded up to 2 MB and aligned; where the
 // system has no huge pages it is ordinary memory, touched page by page.
 //
-// The contents start undefined as far as the users are concerned: every user
-// writes before it reads. Under AddressSanitizer a block comes from the heap
+// A block given back is kept for the next one of its mapped length, as the
+// heap would keep it. The contents start undefined as far as the users are
+// concerned: every user writes before it reads. Under AddressSanitizer a block comes from the heap
 // instead, so that the sanitizer knows its bounds.
 #pragma once
 
@@ -43,7 +44,7 @@ private:
 
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;    // as asked for
-    std::size_t mapped_ = 0;  // as mapped (0: from the heap)
+    std::size_t mapped_ = 0;  // as mapped
 };
 
 }  // namespace kestrune
