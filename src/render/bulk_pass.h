@@ -1,10 +1,11 @@
 // A pass over the polar grid computed in bulk and committed in walk order.
 //
 // The columns are shaded on the draw pool into a buffer in the draw's
-// workspace; a column stops at its first fault and keeps it as a value. The calling thread then does what
-// the point-by-point pass does, in its order: the pixel writes of each
-// column, the progress position after it, and at the first fault in walk
-// order it raises that fault, with exactly the points before it written.
+// workspace; a column stops at its first fault and keeps it as a value. The
+// calling thread then does what the point-by-point pass does, in its order:
+// the pixel writes of each column, the progress position after it, and at
+// the first fault in walk order it raises that fault, with exactly the points
+// before it written.
 #pragma once
 
 #include <algorithm>
