@@ -80,8 +80,8 @@ void pDraw(Drawing& drawing) {
         scratch, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); },
         PolarTable::kFirstOffCentre);
 
-    // A point is shaded into one byte, its level (within 0 … 255), and the
-    // centre into 0, whose colour gray(0) is also its.
+    // A point is shaded into one byte: its level, within 0 … 255, whose gray
+    // is its colour; the centre, whose colour is gray(0), into 0.
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     pass.shade([&](int x, int y) -> std::uint8_t {
         const int t = x - kCentre, u = y - kCentre;
