@@ -87,8 +87,8 @@ void BM_Process(benchmark::State& state, std::initializer_list<const char*> argu
     }
 }
 
-// The floor: a process that starts, prints its usage and exits.
-BENCHMARK_CAPTURE(BM_Process, floor_help, {"--help"})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The floor: a process that starts, prints its version and exits.
+BENCHMARK_CAPTURE(BM_Process, floor_version, {"--version"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Process, k_bmp, {"--draw", "k", "--out"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Process, phi_bmp, {"--draw", "phi", "--out"})
     ->Unit(benchmark::kMillisecond)
