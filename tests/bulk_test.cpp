@@ -71,8 +71,9 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
     });
     const auto colourOf = [](std::uint8_t cell) { return Colour{cell} * 1000; };
     EXPECT_THROW_MESSAGE(
-        pass.commit(surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }, colourOf), EZeroDivide,
-        "0 による浮動小数点数除算",
+        pass.commit(
+            surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }, colourOf),
+        EZeroDivide, "0 による浮動小数点数除算",
         ::testing::Property("point", &Exception::point, ::testing::Optional(GridIndex{2, 3})));
     for (int x = 0; x < 6; ++x) {
         for (int y = 0; y < 6; ++y) {
