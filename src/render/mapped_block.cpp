@@ -2,8 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -32,32 +32,36 @@ std::byte* mapAligned(std::size_t length) {
 
 // The last block given back, kept for the next one of its length: a program
 // that makes picture after picture (the tests, the benchmark) touches that
-// memory once, as it would with the heap.
+// memory once, as it would with the heap. One atomic word holds it, the
+// block's address with its length in huge pages in the low bits (the address
+// is a multiple of 2 MB): no lock, so a process forked while another thread
+// gives a block back is not left holding one.
 class Spare {
 public:
-    static Spare& get() {
-        static Spare& spare = *new Spare;  // never destroyed: blocks are given back at exit too
-        return spare;
+    static std::byte* take(std::size_t length) {
+        const std::uintptr_t kept = slot().exchange(0);
+        if (kept == 0) return nullptr;
+        if (lengthOf(kept) == length) return dataOf(kept);
+        std::uintptr_t empty = 0;
+        if (!slot().compare_exchange_strong(empty, kept)) ::munmap(dataOf(kept), lengthOf(kept));
+        return nullptr;
     }
 
-    std::byte* take(std::size_t length) {
-        std::lock_guard guard(lock_);
-        if (length != length_) return nullptr;
-        length_ = 0;
-        return std::exchange(data_, nullptr);
-    }
-
-    void keep(std::byte* data, std::size_t length) {
-        std::lock_guard guard(lock_);
-        if (data_) ::munmap(data_, length_);
-        data_ = data;
-        length_ = length;
+    static void keep(std::byte* data, std::size_t length) {
+        const std::uintptr_t old =
+            slot().exchange(reinterpret_cast<std::uintptr_t>(data) | length / kHugePage);
+        if (old != 0) ::munmap(dataOf(old), lengthOf(old));
     }
 
 private:
-    std::mutex lock_;
-    std::byte* data_ = nullptr;
-    std::size_t length_ = 0;
+    static std::atomic<std::uintptr_t>& slot() {
+        static std::atomic<std::uintptr_t> kept{0};  // trivially destructible: usable at exit
+        return kept;
+    }
+    static std::byte* dataOf(std::uintptr_t kept) {
+        return reinterpret_cast<std::byte*>(kept & ~(kHugePage - 1));
+    }
+    static std::size_t lengthOf(std::uintptr_t kept) { return (kept & (kHugePage - 1)) * kHugePage; }
 };
 
 }  // namespace
@@ -69,7 +73,7 @@ MappedBlock::MappedBlock(std::size_t bytes) : size_(bytes) {
     data_ = new std::byte[bytes];
 #else
     mapped_ = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    data_ = Spare::get().take(mapped_);
+    data_ = Spare::take(mapped_);
     if (!data_) data_ = mapAligned(mapped_);
 #endif
 }
@@ -96,7 +100,7 @@ void MappedBlock::release() {
 #ifdef KESTRUNE_ASAN
     delete[] data_;
 #else
-    Spare::get().keep(data_, mapped_);
+    Spare::keep(data_, mapped_);
 #endif
     data_ = nullptr;
 }

@@ -261,8 +261,8 @@ void phiDraw(Drawing& drawing) {
     const PhiGrating& g2 = params.g2;
     const int slots = table.slotCount();
 
-    const std::span<char> admitted =
-        scratch.take<char>(static_cast<std::size_t>(slots));  // the mask per sum of squares
+    const std::span<bool> admitted =
+        scratch.take<bool>(static_cast<std::size_t>(slots));  // the mask per sum of squares
     for (int s = 0; s < slots; ++s) {
         admitted[static_cast<std::size_t>(s)] =
             phiMaskAdmits(params.mask, drawing.regionMask, table.squares(s));
@@ -276,7 +276,7 @@ void phiDraw(Drawing& drawing) {
             scratch, slots, [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
     };
     const ShiftedAngles* angles = nullptr;
-    std::span<char> regionFree;  // σ whose luminance faults alike in both regions
+    std::span<bool> regionFree;  // σ whose luminance faults alike in both regions
     switch (rule) {
         case PhiRule::ColourClassification:
             first = perSlot([&](double r) { return gratingTerm(g1, r); });
@@ -295,7 +295,7 @@ void phiDraw(Drawing& drawing) {
             luminance = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
                 return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
             });
-            regionFree = scratch.take<char>(2 * kPhaseReach + 1);
+            regionFree = scratch.take<bool>(2 * kPhaseReach + 1);
             for (std::size_t i = 0; i < regionFree.size(); ++i) {
                 regionFree[i] = luminance.fault(2 * i) == luminance.fault(2 * i + 1);
             }
@@ -331,8 +331,8 @@ void phiDraw(Drawing& drawing) {
                 return add32(level1, sumLevel(g2, second.get(s), theta));
             }
             case PhiRule::SectorSawtooth: {
-                const std::int32_t sigma =
-                    phases.get(static_cast<std::size_t>(angles->column(t)[row] - angles->least));
+                const std::int32_t phase = angles->column(t)[row] - angles->least;
+                const std::int32_t sigma = phases.get(static_cast<std::size_t>(phase));
                 const Ext term2 = second.get(s);
                 const auto at = static_cast<std::size_t>(sigma + kPhaseReach);
                 if (!shown && regionFree[at]) {
@@ -348,7 +348,7 @@ void phiDraw(Drawing& drawing) {
     pass.commit(
         surface, picture,
         [&](int x, int y) {
-            return admitted[static_cast<std::size_t>(table.slot(x - kCentre, y - kCentre))] != 0;
+            return admitted[static_cast<std::size_t>(table.slot(x - kCentre, y - kCentre))];
         },
         [](Colour colour) { return colour; });
     surface.convertTo24Bit();

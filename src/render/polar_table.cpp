@@ -18,10 +18,21 @@ struct PolarTable::Storage {
 PolarTable::PolarTable(const Arrays& arrays)
     : theta_(arrays.theta), slots_(arrays.slots), squares_(arrays.squares), r_(arrays.r) {}
 
+namespace {
+
+constexpr int kReach = PolarTable::kReach;
+constexpr int kQuarter = kReach + 1;
+constexpr std::int32_t kMaxSquares = 2 * kReach * kReach;
+
+std::size_t sumOfSquares(int t, int u) {
+    const auto at = static_cast<std::size_t>(t), au = static_cast<std::size_t>(u);  // both at least 0
+    return at * at + au * au;
+}
+
+}  // namespace
+
 PolarTable PolarTable::build() {
     auto storage = std::make_shared<Storage>();
-    constexpr int kQuarter = kReach + 1;
-    constexpr std::int32_t kMaxSquares = 2 * kReach * kReach;
 
     // The slots: the distinct sums, numbered in ascending order, each with r
     // as polarPoint forms it.
@@ -29,8 +40,8 @@ PolarTable PolarTable::build() {
     std::vector<double> rOf(kMaxSquares + 1);
     for (int t = 0; t <= kReach; ++t) {
         for (int u = 0; u <= kReach; ++u) {
-            slotOf[static_cast<std::size_t>(t * t + u * u)] = 0;
-            rOf[static_cast<std::size_t>(t * t + u * u)] = polarPoint(t, u).r;
+            slotOf[sumOfSquares(t, u)] = 0;
+            rOf[sumOfSquares(t, u)] = polarPoint(t, u).r;
         }
     }
     for (std::int32_t s = 0; s <= kMaxSquares; ++s) {
@@ -43,12 +54,9 @@ PolarTable PolarTable::build() {
     if (storage->squares.size() > std::numeric_limits<std::uint16_t>::max()) {
         throw std::logic_error("polar table: more slots than a 16-bit number holds");
     }
-    storage->slots.resize(static_cast<std::size_t>(kQuarter) * kQuarter);
     for (int t = 0; t <= kReach; ++t) {
-        for (int u = 0; u <= kReach; ++u) {
-            storage->slots[static_cast<std::size_t>(t * kQuarter + u)] =
-                static_cast<std::uint16_t>(slotOf[static_cast<std::size_t>(t * t + u * u)]);
-        }
+        for (int u = 0; u <= kReach; ++u)
+            storage->slots.push_back(static_cast<std::uint16_t>(slotOf[sumOfSquares(t, u)]));
     }
 
     storage->theta.resize(static_cast<std::size_t>(kSide) * kSide);
