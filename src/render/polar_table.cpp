@@ -21,7 +21,6 @@ PolarTable::PolarTable(const Arrays& arrays)
 namespace {
 
 constexpr int kReach = PolarTable::kReach;
-constexpr int kQuarter = kReach + 1;
 constexpr std::int32_t kMaxSquares = 2 * kReach * kReach;
 
 std::size_t sumOfSquares(int t, int u) {
