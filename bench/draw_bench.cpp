@@ -20,7 +20,8 @@ void BM_Draw(benchmark::State& state, void (*draw)(kestrune::Drawing&), int spir
         kestrune::MemoryPanel panel;
         for (const auto& [n, text] : edits) panel.setText(n, text);
         kestrune::Picture picture;
-        kestrune::Drawing drawing{panel, picture, spiralType, regionMask};
+        kestrune::Drawing drawing{panel, picture, kestrune::SpiralType{spiralType},
+                                  kestrune::RegionMask{regionMask}};
         draw(drawing);
         benchmark::DoNotOptimize(picture.surface()->bits());
     }

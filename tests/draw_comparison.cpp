@@ -111,7 +111,7 @@ void DrawSession::run(const DrawStep& step) {
     for (const auto& [n, text] : step.edits) panel.setText(n, text);
     progress.clear();
     error.reset();
-    Drawing drawing{panel, picture, step.spiralType, step.regionMask};
+    Drawing drawing{panel, picture, SpiralType{step.spiralType}, RegionMask{step.regionMask}};
     try {
         drawFor(step.draw, fast_)(drawing);
     } catch (const Exception& e) {

@@ -12,7 +12,7 @@
 
 #include "panel/errors.h"
 #include "panel/panel.h"
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

@@ -8,7 +8,7 @@
 
 #include "panel/panel.h"
 #include "render/drawing.h"
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 
@@ -25,7 +25,7 @@ struct DrawRun {
     DrawRun(const DrawRun&) = delete;
     DrawRun& operator=(const DrawRun&) = delete;
 
-    Drawing drawing() { return Drawing{panel, picture, spiralType, regionMask}; }
+    Drawing drawing() { return Drawing{panel, picture, SpiralType{spiralType}, RegionMask{regionMask}}; }
     void draw() {
         Drawing d = drawing();
         run_(d);

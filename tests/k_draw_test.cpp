@@ -30,11 +30,11 @@ TEST(KDraw, DefaultPanelWritesDerivedValues) {
 }
 
 TEST(KDraw, WorkedPointsBothSpiralTypes) {
-    const KGrating g1{8, 10.0, 1.0}, g2{15, 10.0, 0.1};
+    const Grating g1{8, 10.0, 1.0}, g2{15, 10.0, 0.1};
     const KLevels levels{1, 2, 3, 4};  // tells the four cases apart
     const auto shade = [&](int type, int x, int y) {
         const GridPoint p = polarPoint(x - 256, y - 256);
-        return kShade(g1, g2, levels, type, p.r, p.theta);
+        return kShade(g1, g2, levels, SpiralType{type}, p.r, p.theta);
     };
     EXPECT_EQ(shade(0, 0, 0), 3);      // L1 36 dark, L2 97 light
     EXPECT_EQ(shade(0, 266, 256), 1);  // both sines exactly 0: 64, 64
@@ -157,7 +157,7 @@ TEST(KDraw, SecondPassRepaintsOnlyTheRing) {
     ring.panel.setText(11, "240");
     ring.panel.setText(12, "160");
     ring.draw();
-    const KGrating g1{8, 10.0, -1.0}, g2{15, 10.0, -0.1};
+    const Grating g1{8, 10.0, -1.0}, g2{15, 10.0, -0.1};
     const KLevels levels{230, 150, 150, 150};
     int repainted = 0;
     for (int x = 0; x < 512; ++x) {
@@ -165,7 +165,7 @@ TEST(KDraw, SecondPassRepaintsOnlyTheRing) {
             const int d2 = (x - 250) * (x - 250) + (y - 250) * (y - 250);
             if (d2 > 160 * 160 && d2 < 240 * 240) {
                 const GridPoint p = polarPoint(x - 256, y - 256);
-                const int g = p.r == 0 ? 0 : kShade(g1, g2, levels, 0, p.r, p.theta);
+                const int g = p.r == 0 ? 0 : kShade(g1, g2, levels, SpiralType::Bernoulli, p.r, p.theta);
                 ASSERT_EQ(ring.at(x, y), grayPixel(g)) << x << "," << y;
                 repainted += ring.at(x, y) != plain.at(x, y);
             } else {

@@ -62,10 +62,10 @@ TEST(PDraw, DerivedValuesAcrossRatios) {
 }
 
 TEST(PDraw, WorkedPointsBothSpiralTypes) {
-    const PGrating g{8, 10.0, pitchFromRatio(80)};
+    const Grating g{8, 10.0, pitchFromRatio(80)};
     const auto shade = [&](int type, int x, int y) {
         const GridPoint p = polarPoint(x - 250, y - 250);
-        return pShade(g, type, p.r, p.theta);
+        return pShade(g, SpiralType{type}, p.r, p.theta);
     };
     EXPECT_EQ(shade(0, 260, 250), 128);  // r / a = 1, θ = 0: a sine of exactly 0
     EXPECT_EQ(shade(0, 0, 0), 110);
@@ -82,9 +82,9 @@ TEST(PDraw, PictureHoldsTheWorkedPointsAndTheCentre) {
     EXPECT_EQ(run.at(250, 260), grayPixel(127));
     EXPECT_EQ(run.at(250, 250), grayPixel(0));
     // The centre column: 3π/2 above the centre, π/2 below.
-    const PGrating g{8, 10.0, pitchFromRatio(80)};
-    EXPECT_EQ(run.at(250, 0), grayPixel(pShade(g, 0, 250, kThreeHalfPi)));
-    EXPECT_EQ(run.at(250, 500), grayPixel(pShade(g, 0, 250, kHalfPi)));
+    const Grating g{8, 10.0, pitchFromRatio(80)};
+    EXPECT_EQ(run.at(250, 0), grayPixel(pShade(g, SpiralType::Bernoulli, 250, kThreeHalfPi)));
+    EXPECT_EQ(run.at(250, 500), grayPixel(pShade(g, SpiralType::Bernoulli, 250, kHalfPi)));
 
     PRun archimedes;
     archimedes.spiralType = 1;
@@ -140,7 +140,7 @@ TEST(PDraw, BandRightAndBottomKeepsWhatWasThere) {
     fresh.draw();
     PRun after;  // a k-based figure first, on the same picture
     {
-        Drawing drawing{after.panel, after.picture, 0, 1};
+        Drawing drawing{after.panel, after.picture};
         kDraw(drawing);
     }
     const std::vector<std::uint32_t> kFigure(after.picture.surface()->bits(),
@@ -259,7 +259,8 @@ TEST(PDraw, FullRatioCompletesWithArchimedesAndNegativeScale) {
     negative.spiralType = 1;
     negative.draw();
     EXPECT_TRUE(negative.picture.surface()->is24Bit());
-    EXPECT_EQ(negative.at(240, 250), grayPixel(pShade({8, -10.0, 0}, 1, 10, static_cast<double>(kPi))));
+    EXPECT_EQ(negative.at(240, 250),
+              grayPixel(pShade({8, -10.0, 0}, SpiralType::Archimedean, 10, static_cast<double>(kPi))));
 }
 
 TEST(PDraw, LaterDrawStartsFromTheLeftSurface) {

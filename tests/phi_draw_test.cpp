@@ -15,6 +15,7 @@
 #include "render/bulk_pass.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
+#include "render/phi_rules.h"
 #include "render/polar_grid.h"
 #include "throw_message.h"
 
@@ -75,7 +76,7 @@ private:
 TEST(PhiDraw, PanelAccessOrderWithInitialPanel) {
     Picture picture;
     TracingPanel panel(picture);
-    Drawing drawing{panel, picture, 0, 1};
+    Drawing drawing{panel, picture};
     phiDraw(drawing);
     std::vector<std::string> expected = {"-R17", "-R18", "wR2", "wR6", "wR1", "wR7", "wR4", "wR9"};
     for (int n = 11; n <= 16; ++n) expected.push_back("wR" + std::to_string(n));
@@ -148,7 +149,7 @@ TEST(PhiDraw, DerivationTableForBothGratings) {
             run.set(f.n, std::to_string(c.n));
             run.set(f.k, "1000");
             const PhiParams params = run.prepare();
-            const PhiGrating& grating = g == 0 ? params.g1 : params.g2;
+            const Grating& grating = g == 0 ? params.g1 : params.g2;
             const std::string where = "grating " + std::to_string(g + 1) + " φ " + std::to_string(c.phi);
             if (std::isnan(c.k)) {
                 EXPECT_NEAR(grating.k, c.kNear, 5e-7) << where;
@@ -261,7 +262,7 @@ TEST(PhiDraw, DerivationFaults) {
 GridPoint at(int x, int y) { return polarPoint(x - 256, y - 256); }
 
 // A grating whose sine is s at the point r = 10, θ = 0, (266, 256).
-PhiGrating sineAt(double s) { return {1, 10 / std::exp(std::asin(s)), 1.0}; }
+Grating sineAt(double s) { return {1, 10 / std::exp(std::asin(s)), 1.0}; }
 
 TEST(PhiDraw, ColourClassificationThresholds) {
     // Sines that put the level just either side of 63|64, 111|112 and 15|16.
@@ -286,15 +287,15 @@ TEST(PhiDraw, ColourClassificationThresholds) {
 
 TEST(PhiDraw, ArchimedeanSumIsTheRedByte) {
     // r / a = 1: Round((1 + sin 1) / 2 × 127) = 117, and with the minus sign 10.
-    const PhiGrating g{8, 10.0, 0.0};
+    const Grating g{8, 10.0, 0.0};
     const GridPoint p = at(266, 256);
     EXPECT_EQ(archimedeanColour(g, g, p.r, p.theta), 127);
     PhiParams params{};
     params.g1 = params.g2 = g;
     params.phi1Zero = true;
-    EXPECT_EQ(phiShade(params, 1, p.r, p.theta), 127);  // whatever φ1 is
+    EXPECT_EQ(phiShade(params, SpiralType::Archimedean, p.r, p.theta), 127);  // whatever φ1 is
     params.phi1Zero = false;
-    EXPECT_EQ(phiShade(params, 1, p.r, p.theta), 127);
+    EXPECT_EQ(phiShade(params, SpiralType::Archimedean, p.r, p.theta), 127);
 }
 
 TEST(PhiDraw, SawtoothPhase) {
@@ -396,7 +397,7 @@ TEST(PhiDraw, PointFaultsByRule) {
         PhiParams params = base;
         params.phi1Zero = c.rule == Sawtooth;
         c.change(params);
-        const int type = c.rule == Archimedes ? 1 : 0;
+        const SpiralType type = c.rule == Archimedes ? SpiralType::Archimedean : SpiralType::Bernoulli;
         EXPECT_EQ(faultOf([&] { phiShade(params, type, p.r, p.theta); }), c.fault) << c.what;
     }
 }
@@ -419,13 +420,16 @@ TEST(PhiDraw, MaskAdmitsByRoundedDistance) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(phiMaskAdmits(mask, c.regionMask, c.squares), c.admitted)
+        EXPECT_EQ(phiMaskAdmits(mask, RegionMask{c.regionMask}, c.squares), c.admitted)
             << c.regionMask << " " << c.squares;
     }
-    EXPECT_TRUE(phiMaskAdmits({-1, 1, 0}, 2, 0));  // only R = 0
-    EXPECT_FALSE(phiMaskAdmits({-1, 1, 0}, 2, 1));
-    EXPECT_FALSE(phiMaskAdmits({160, 240, 0}, 1, 0));
-    EXPECT_TRUE(phiMaskAdmits({160, 240, -1}, 0, 0));
+    EXPECT_TRUE(phiMaskAdmits({-1, 1, 0}, RegionMask::Annulus, 0));  // only R = 0
+    EXPECT_FALSE(phiMaskAdmits({-1, 1, 0}, RegionMask::Annulus, 1));
+    EXPECT_FALSE(phiMaskAdmits({160, 240, 0}, RegionMask::InsideRadius, 0));
+    EXPECT_TRUE(phiMaskAdmits({160, 240, -1}, RegionMask::OutsideRadius, 0));
+    // A mask none of the three (only the binding can pass one) writes no point.
+    EXPECT_FALSE(phiMaskAdmits({-1, 1000, 1000}, RegionMask{3}, 1));
+    EXPECT_FALSE(phiMaskAdmits({-1, 1000, 1000}, RegionMask{-1}, 1));
 }
 
 TEST(PhiDraw, MaskedPictures) {
@@ -503,7 +507,8 @@ std::optional<std::pair<int, int>> firstFault(const PhiParams& params, int spira
     for (int x = 0; x <= 512; ++x) {
         for (int y = 0; y <= 512; ++y) {
             const GridPoint p = at(x, y);
-            if (p.r != 0 && faultOf([&] { phiShade(params, spiralType, p.r, p.theta); }) != Fault::None) {
+            if (p.r != 0 &&
+                faultOf([&] { phiShade(params, SpiralType{spiralType}, p.r, p.theta); }) != Fault::None) {
                 return std::make_pair(x, y);
             }
         }
@@ -538,7 +543,9 @@ TEST(PhiDraw, ZeroBorderWidthStopsMidPicture) {
             const bool before = x < fx || (x == fx && y < fy);
             const GridPoint p = at(x, y);
             const std::uint32_t expected =
-                !before ? kMarked : Surface::shown(p.r == 0 ? 0 : phiShade(params, 0, p.r, p.theta));
+                !before
+                    ? kMarked
+                    : Surface::shown(p.r == 0 ? 0 : phiShade(params, SpiralType::Bernoulli, p.r, p.theta));
             wrong += run.at(x, y) != expected;
         }
     }

@@ -52,7 +52,7 @@ TEST(RenderFigure, RunsTheDrawsInOrderOnACopyOfThePanel) {
     MemoryPanel panel;
     panel.setText(3, "-500");
     Picture picture;
-    Drawing drawing{panel, picture, 1, 2};
+    Drawing drawing{panel, picture, SpiralType::Archimedean, RegionMask::Annulus};
     kDraw(drawing);
     phiDraw(drawing);
     EXPECT_EQ(panelText(figure.panel), panelText(panel));

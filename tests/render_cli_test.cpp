@@ -73,7 +73,7 @@ TEST_F(RenderCli, DefaultFigureAndPanel) {
 
     kestrune::MemoryPanel panel;
     kestrune::Picture picture;
-    kestrune::Drawing drawing{panel, picture, 0, 1};
+    kestrune::Drawing drawing{panel, picture};
     kestrune::kDraw(drawing);
     EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface()));
 }
@@ -218,7 +218,7 @@ TEST_F(RenderCli, PBasedDraw) {
 
     kestrune::MemoryPanel panel;
     kestrune::Picture picture;
-    kestrune::Drawing drawing{panel, picture, 1, 1};
+    kestrune::Drawing drawing{panel, picture, kestrune::SpiralType::Archimedean};
     kestrune::pDraw(drawing);
     EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface()));
 
@@ -251,7 +251,8 @@ TEST_F(RenderCli, PhiDrawEqualsTheEnginesPicture) {
         kestrune::MemoryPanel panel;
         for (const auto& [n, text] : c.fields) panel.setText(n, text);
         kestrune::Picture picture;
-        kestrune::Drawing drawing{panel, picture, c.spiralType, c.regionMask};
+        kestrune::Drawing drawing{panel, picture, kestrune::SpiralType{c.spiralType},
+                                  kestrune::RegionMask{c.regionMask}};
         kestrune::phiDraw(drawing);
         EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface())) << c.args;
         std::string printed;

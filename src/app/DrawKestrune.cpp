@@ -159,7 +159,8 @@ void TForm1::showProgress(int position) {
 
 void TForm1::draw(void (*run)(kestrune::Drawing&)) {
     const HeldRepaints held(*centralWidget(), ProgressBar1);
-    kestrune::Drawing drawing{*this, picture_, RadioGroup1->itemIndex(), RadioGroup2->itemIndex()};
+    kestrune::Drawing drawing{*this, picture_, kestrune::SpiralType{RadioGroup1->itemIndex()},
+                              kestrune::RegionMask{RadioGroup2->itemIndex()}};
     run(drawing);
 }
 

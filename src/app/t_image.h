@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "render/surface.h"
+#include "render/picture.h"
 
 class TImage : public QWidget {
 public:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picture/png.h"
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

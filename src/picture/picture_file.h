@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "panel/errors.h"
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

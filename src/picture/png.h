@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

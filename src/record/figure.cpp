@@ -14,7 +14,9 @@ Figure renderFigure(const Record& record, const Picture::ProgressSink& progress)
     Figure figure;
     figure.panel = record.panel;
     if (progress) figure.picture.onProgress(progress);
-    Drawing drawing{figure.panel, figure.picture, record.spiralType, record.regionMask};
+    // The record holds the selections as the files and the binding give them.
+    Drawing drawing{figure.panel, figure.picture, SpiralType{record.spiralType},
+                    RegionMask{record.regionMask}};
     figure.stop = runDraws(drawing, draws);
     figure.picture.onProgress({});
     return figure;

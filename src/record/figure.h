@@ -13,7 +13,7 @@
 #include "panel/panel.h"
 #include "record/draw_run.h"
 #include "record/record.h"
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "render/surface.h"
+#include "render/picture.h"
 
 namespace kestrune {
 

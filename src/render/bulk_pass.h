@@ -16,7 +16,7 @@
 
 #include "render/draw_pool.h"
 #include "render/faults.h"
-#include "render/surface.h"
+#include "render/picture.h"
 #include "render/workspace.h"
 
 namespace kestrune {

@@ -1,25 +1,20 @@
-// The k-based draw (Button1Click): the figure from the pitch constants.
+// The k-based draw: the figure from the pitch constants.
 #pragma once
 
 #include <cstdint>
 
 #include "render/drawing.h"
+#include "render/grating.h"
 
 namespace kestrune {
 
-struct KGrating {
-    std::int32_t n;
-    double a;
-    double k;
-};
-
 struct KLevels {
-    std::int32_t bothLight, firstLight, secondLight, bothDark;  // Edit13 … Edit16
+    std::int32_t bothLight, firstLight, secondLight, bothDark;  // fields 13 … 16
 };
 
 // What the draw works from once its panel is read.
 struct KParameters {
-    KGrating g1, g2;
+    Grating g1, g2;
     std::int32_t outer, inner;  // the second pass's ring about (250, 250)
     KLevels levels;
 };
@@ -29,7 +24,7 @@ struct KParameters {
 KParameters kPrepare(PanelTexts& panel);
 
 // The gray level of one point off the centre (r > 0).
-std::int32_t kShade(const KGrating& g1, const KGrating& g2, const KLevels& levels, int spiralType, double r,
+std::int32_t kShade(const Grating& g1, const Grating& g2, const KLevels& levels, SpiralType type, double r,
                     double theta);
 
 // Runs the whole draw; leaves with the first error, as far as it got.

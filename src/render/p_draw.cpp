@@ -1,5 +1,6 @@
 #include "render/p_draw.h"
 
+#include "panel/field_table.h"
 #include "render/bulk_pass.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
@@ -16,20 +17,11 @@ constexpr int kCentre = 250;
 
 // The two steps of the shading rule: the radial term, which depends on r
 // alone (the bulk pass works it out once per sum of squares), and the level.
-Ext radialTerm(const PGrating& g, int spiralType, double r) {
-    // Each faulting step in its own statement, so the first fault in
-    // evaluation order is the one raised.
-    const Ext radial = Div(r, g.a);
-    if (spiralType != 0) return radial;
-    const Ext log = Ln(radial);
-    const Ext reciprocal = Div(1, g.k);
-    return Mul(log, reciprocal);
+Ext radialTerm(const Grating& g, SpiralType type, double r) {
+    return type == SpiralType::Bernoulli ? logarithmicTerm(g, r) : archimedeanTerm(g, r);
 }
 
-std::int32_t level(const PGrating& g, Ext radial, double theta) {
-    const Ext arg = radial + static_cast<Ext>(g.n) * theta;
-    return low32(Round(((Sin(arg) + 1) / 2) * 255));
-}
+std::int32_t level(const Grating& g, Ext radial, double theta) { return sineLevel(g, radial, theta, 255); }
 
 }  // namespace
 
@@ -38,39 +30,35 @@ double pitchFromRatio(std::int32_t p) {
     return toDouble(Div(-log, 2 * kPi));
 }
 
-PGrating pPrepare(PanelTexts& panel) {
-    PGrating g{};
-    g.n = readField(panel, 2);
-    g.a = thousandths(panel, 1);
-    const std::int32_t p = readField(panel, 5);
+Grating pPrepare(PanelTexts& panel) {
+    Grating g{};
+    g.n = readField(panel, field::n1);
+    g.a = thousandths(panel, field::a1);
+    const std::int32_t p = readField(panel, field::p1);
     g.k = pitchFromRatio(p);
-    writeField64(panel, 3, Round(Mul(g.k, 1000)));
-    writeField32(panel, 4, pitchAngle(g.n, g.k));
+    writeField64(panel, field::k1, Round(Mul(g.k, 1000)));
+    writeField32(panel, field::phi1, pitchAngle(g.n, g.k));
     return g;
 }
 
-std::int32_t pShade(const PGrating& g, int spiralType, double r, double theta) {
-    return level(g, radialTerm(g, spiralType, r), theta);
+std::int32_t pShade(const Grating& g, SpiralType type, double r, double theta) {
+    return level(g, radialTerm(g, type, r), theta);
 }
 
 // The pass is computed in bulk (BulkPass) and committed in walk order.
 //
 // Every fault the shading rule can meet depends only on a, k and the spiral
-// type, never on the point: Div(r, a) faults exactly when a = 0 (r is never 0
-// off the centre); r / a underflows to 0 for no 32-bit field, so Ln faults
-// exactly when a < 0; Div(1, k) exactly when k = 0; the logarithm stays
-// within ±15 and 1 / k within ±1000 (k comes from a 32-bit ratio), so Mul
-// cannot overflow, and the level stays within 0 … 255. So a draw that faults
-// does so at its first point, (0, 0), and the rule itself is run there first:
-// a fault then leaves before anything is painted.
+// type, never on the point (the argument is in render/grating.h). So a draw
+// that faults does so at its first point, (0, 0), and the rule itself is run
+// there first: a fault then leaves before anything is painted.
 void pDraw(Drawing& drawing) {
     Picture& picture = drawing.picture;
     Surface& surface = picture.access();
     surface.setPenClear();
 
-    const PGrating g = pPrepare(drawing.panel);
+    const Grating g = pPrepare(drawing.panel);
 
-    const int type = drawing.spiralType;
+    const SpiralType type = drawing.spiralType;
     const GridPoint firstPoint = polarPoint(-kCentre, -kCentre);
     atPoint({0, 0}, [&] { pShade(g, type, firstPoint.r, firstPoint.theta); });
 

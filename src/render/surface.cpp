@@ -22,14 +22,4 @@ void Surface::fill(Colour colour) {
     std::fill_n(pixels(), kSize * kSize, shown(colour));
 }
 
-Surface& Picture::access() {
-    if (!surface_) surface_ = std::make_unique<Surface>();
-    return *surface_;
-}
-
-void Picture::setProgress(int position) {
-    progress_ = position;
-    if (sink_) sink_(position);
-}
-
 }  // namespace kestrune

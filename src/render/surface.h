@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 #include "render/mapped_block.h"
 
@@ -69,28 +67,6 @@ private:
     bool is24Bit_ = false;
     bool penClear_ = false;
     Colour brush_ = kWhite;
-};
-
-// The picture of the image control: empty until the first surface access,
-// plus the progress bar the draws move.
-class Picture {
-public:
-    using ProgressSink = std::function<void(int)>;
-
-    bool empty() const { return !surface_; }
-
-    // The surface, created white on the first access.
-    Surface& access();
-    const Surface* surface() const { return surface_.get(); }
-
-    int progress() const { return progress_; }
-    void setProgress(int position);
-    void onProgress(ProgressSink sink) { sink_ = std::move(sink); }
-
-private:
-    std::unique_ptr<Surface> surface_;
-    int progress_ = 0;
-    ProgressSink sink_;
 };
 
 }  // namespace kestrune

@@ -50,7 +50,7 @@ struct Window {
 inline std::unique_ptr<kestrune::Picture> engineKDraw(int spiralType) {
     auto picture = std::make_unique<kestrune::Picture>();
     kestrune::MemoryPanel panel;
-    kestrune::Drawing drawing{panel, *picture, spiralType, 1};
+    kestrune::Drawing drawing{panel, *picture, kestrune::SpiralType{spiralType}};
     kestrune::kDraw(drawing);
     return picture;
 }

@@ -192,7 +192,8 @@ private slots:
 
         kestrune::MemoryPanel panel;
         kestrune::Picture picture;
-        kestrune::Drawing drawing{panel, picture, 0, mask};
+        kestrune::Drawing drawing{panel, picture, kestrune::SpiralType::Bernoulli,
+                                  kestrune::RegionMask{mask}};
         kestrune::phiDraw(drawing);
         for (int n = 1; n <= kestrune::kFieldCount; ++n) QCOMPARE(w->text(n), panel.text(n));
         QVERIFY(samePixels(w->picture(), picture));

@@ -15,8 +15,8 @@ void kDraw(Drawing& drawing) {
     surface.setPenClear();
 
     KParameters parameters = kPrepare(drawing.panel);
-    KGrating& g1 = parameters.g1;
-    KGrating& g2 = parameters.g2;
+    Grating& g1 = parameters.g1;
+    Grating& g2 = parameters.g2;
     const std::int32_t outer = parameters.outer;
     const std::int32_t inner = parameters.inner;
     const KLevels& levels = parameters.levels;

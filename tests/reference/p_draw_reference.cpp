@@ -13,7 +13,7 @@ void pDraw(Drawing& drawing) {
     Surface& surface = picture.access();
     surface.setPenClear();
 
-    const PGrating g = pPrepare(drawing.panel);
+    const Grating g = pPrepare(drawing.panel);
 
     for (int x = 0; x <= kLast; ++x) {
         for (int y = 0; y <= kLast; ++y) {

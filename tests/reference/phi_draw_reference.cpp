@@ -1,6 +1,6 @@
 #include "reference/reference_draws.h"
 #include "render/numeric.h"
-#include "render/phi_draw.h"
+#include "render/phi_rules.h"
 #include "render/polar_grid.h"
 
 namespace kestrune::reference {

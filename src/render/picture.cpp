@@ -1,0 +1,15 @@
+#include "render/picture.h"
+
+namespace kestrune {
+
+Surface& Picture::access() {
+    if (!surface_) surface_ = std::make_unique<Surface>();
+    return *surface_;
+}
+
+void Picture::setProgress(int position) {
+    progress_ = position;
+    if (sink_) sink_(position);
+}
+
+}  // namespace kestrune

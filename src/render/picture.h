@@ -1,0 +1,35 @@
+// The picture the draws paint: its surface, made on the first draw, and the
+// progress position the draws move. The window shows it in its image control
+// and progress bar; src/picture/ writes it to files.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "render/surface.h"
+
+namespace kestrune {
+
+// Empty until the first surface access.
+class Picture {
+public:
+    using ProgressSink = std::function<void(int)>;
+
+    bool empty() const { return !surface_; }
+
+    // The surface, created white on the first access.
+    Surface& access();
+    const Surface* surface() const { return surface_.get(); }
+
+    int progress() const { return progress_; }
+    void setProgress(int position);
+    void onProgress(ProgressSink sink) { sink_ = std::move(sink); }
+
+private:
+    std::unique_ptr<Surface> surface_;
+    int progress_ = 0;
+    ProgressSink sink_;
+};
+
+}  // namespace kestrune
