@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
+#include <exception>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "render/bulk_pass.h"
@@ -52,6 +57,81 @@ TEST(DrawPool, ShortRunsInQuickSuccession) {
         pool.run(count, [&](int i) { ++seen[static_cast<std::size_t>(i)]; });
         for (int i = 0; i < count; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], 1) << run << " " << i;
     }
+}
+
+// Throws in a pool job until one run has thrown on the thread the test
+// picks (a helper may join a run late or not at all, so it takes tries),
+// and returns what that run threw.
+template <class Thrown>
+std::exception_ptr thrownOn(DrawPool& pool, bool onHelper, Thrown thrown) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        std::atomic<bool> threw{false};
+        try {
+            pool.run(64, [&](int) {
+                if ((std::this_thread::get_id() != caller) == onHelper) {
+                    threw = true;
+                    throw thrown;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            });
+        } catch (...) {
+            if (threw) return std::current_exception();
+            throw;
+        }
+    }
+    return nullptr;
+}
+
+struct NotStd {
+    int code;
+};
+
+// Anything a job throws, on a helper or on the caller, comes out of run()
+// on the calling thread, and the pool goes on working.
+TEST(DrawPool, CarriesAJobsExceptionToTheCaller) {
+    DrawPool pool(3);
+    for (const bool onHelper : {true, false}) {
+        const std::exception_ptr error = thrownOn(pool, onHelper, std::runtime_error("from a job"));
+        ASSERT_TRUE(error) << "no run threw; on a helper: " << onHelper;
+        EXPECT_THROW_MESSAGE(std::rethrow_exception(error), std::runtime_error, "from a job") << onHelper;
+
+        const std::exception_ptr other = thrownOn(pool, onHelper, NotStd{7});
+        ASSERT_TRUE(other) << onHelper;
+        EXPECT_THAT([&] { std::rethrow_exception(other); },
+                    testing::Throws<NotStd>(testing::Field(&NotStd::code, 7)));
+
+        std::vector<int> seen(100);
+        pool.run(100, [&](int i) { ++seen[static_cast<std::size_t>(i)]; });
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 100) << onHelper;
+    }
+}
+
+// Indices are begun in order and every begun one ends, so of the jobs that
+// throw, the lowest index's exception is the one passed on.
+TEST(DrawPool, PassesOnTheLowestIndexThatThrew) {
+    DrawPool pool(3);
+    for (int run = 0; run < 200; ++run) {
+        EXPECT_THAT(
+            [&] {
+                pool.run(300, [](int i) {
+                    if (i >= 40) throw NotStd{i};
+                });
+            },
+            testing::Throws<NotStd>(testing::Field(&NotStd::code, 40)));
+    }
+}
+
+// A point that throws something other than an arithmetic fault is no part
+// of the figure's definition: it leaves the pass on the calling thread.
+TEST(BulkPass, PassesOnWhatIsNoFault) {
+    Scratch scratch;
+    BulkPass<int> pass(513, scratch);
+    EXPECT_THROW_MESSAGE(pass.shade([](int x, int y) {
+        if (x == 300 && y == 7) throw std::runtime_error("no fault");
+        return x;
+    }),
+                         std::runtime_error, "no fault");
 }
 
 TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {

@@ -18,8 +18,8 @@ namespace kestrune {
 
 struct Record {
     MemoryPanel panel;               // before the first draw
-    int spiralType = 0;              // RadioGroup1.ItemIndex: 0 or 1
-    int regionMask = 1;              // RadioGroup2.ItemIndex: 0, 1 or 2
+    int spiralType = 0;              // the spiral type: 0 or 1 (SpiralType)
+    int regionMask = 1;              // the region mask: 0, 1 or 2 (RegionMask)
     std::vector<std::string> draws;  // "k", "phi" or "p", in order
 };
 

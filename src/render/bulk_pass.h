@@ -22,7 +22,9 @@
 namespace kestrune {
 
 // The fault of the exception being handled; only inside a catch block.
-// Anything but an arithmetic fault is passed on.
+// Anything but an arithmetic fault is passed on: no part of a figure's
+// definition (memory running out, a bug), it ends the pool's run and comes
+// out on the calling thread (DrawPool::run), before anything is committed.
 Fault currentFault();
 
 // A term worked out once and used at many points: its value, or the fault

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrune {
 
@@ -78,12 +79,28 @@ void DrawPool::run(int count, const Job& job) {
     open_ = false;
     finished_.wait(guard, [this] { return joined_ == 0; });
     job_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void DrawPool::work() {
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
          i = next_.fetch_add(1, std::memory_order_relaxed)) {
-        (*job_)(i);
+        try {
+            (*job_)(i);
+        } catch (...) {
+            keepFailure(i, std::current_exception());
+        }
+    }
+}
+
+void DrawPool::keepFailure(int index, std::exception_ptr failure) {
+    // Hands out no further index: the threads leave the job after the one
+    // each is in.
+    next_.store(count_, std::memory_order_relaxed);
+    std::lock_guard guard(lock_);
+    if (!failure_ || index < failureIndex_) {
+        failure_ = std::move(failure);
+        failureIndex_ = index;
     }
 }
 

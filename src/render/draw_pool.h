@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -26,9 +27,15 @@ public:
 
     // Runs job(i) once for every i in 0 … count − 1, spread over the caller
     // and the helpers, each under the caller's floating-point environment,
-    // and returns when all are done. job must not throw. One run at a time:
-    // a second caller waits for the first. In a process forked from the one
-    // that made the pool the helpers do not exist, and the caller does all.
+    // and returns when all are done. One run at a time: a second caller
+    // waits for the first. In a process forked from the one that made the
+    // pool the helpers do not exist, and the caller does all.
+    //
+    // An exception a job lets out, on any thread, ends the run early: no
+    // index is begun after it, and once no thread is in the job any more it
+    // is rethrown here, on the calling thread; where several jobs throw, the
+    // one of the lowest index. (The draws keep their arithmetic faults as
+    // values inside their jobs, so what comes out here is anything else.)
     void run(int count, const Job& job);
 
     int threads() const { return static_cast<int>(helpers_.size()) + 1; }
@@ -36,6 +43,7 @@ public:
 private:
     void helperLoop();
     void work();
+    void keepFailure(int index, std::exception_ptr failure);
 
     std::mutex runLock_;  // one run at a time
     std::mutex lock_;
@@ -47,6 +55,8 @@ private:
     bool open_ = false;         // helpers may still join the current run
     int joined_ = 0;            // helpers at work in the current run
     std::uint64_t generation_ = 0;
+    std::exception_ptr failure_;  // the current run's, of the lowest index
+    int failureIndex_ = 0;
     bool stopping_ = false;
     std::uint16_t controlWord_ = 0;
     std::uint32_t mxcsr_ = 0;
