@@ -6,8 +6,8 @@
 # the window's sources need the files its build generates).
 #
 # Usage: scripts/tidy.sh [BUILD_FOLDER] [FOLDER...]
-# The folders default to src/ without src/render/, whose restructuring
-# into smaller functions is under way; name them to check others.
+# The folders default to every folder of src/; name them to check fewer
+# or others.
 # TIDY_CHECKS replaces the checks: TIDY_CHECKS=-*,readability-function-size
 # scripts/tidy.sh build src lists every function longer than 60 lines.
 set -euo pipefail
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=(src/app src/cli src/panel src/picture src/python src/record)
+[ ${#folders[@]} -gt 0 ] || folders=(src/app src/cli src/panel src/picture src/python src/record src/render)
 
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "tidy: $build/compile_commands.json is missing; configure and build first (cmake --preset default)" >&2

@@ -99,7 +99,8 @@ public:
         const std::int32_t phase = angles_.column(p.t)[p.row] - angles_.least;
         const std::int32_t sigma = phases_.get(static_cast<std::size_t>(phase));
         const Ext term2 = second_.get(p.slot);
-        const auto at = static_cast<std::size_t>(sigma + kPhaseReach);
+        const std::int32_t offset = sigma + kPhaseReach;  // 0 … 2002
+        const auto at = static_cast<std::size_t>(offset);
         if (!p.shown && regionFree_[at]) {
             luminance_.get(2 * at);
             return 0;
