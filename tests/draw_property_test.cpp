@@ -78,6 +78,8 @@ TEST(DrawProperty, AdversarialPanels) {
         {step("phi", 0, {{37, "0"}})},                  // faults where the phase lies on a half's edge
         {step("phi", 0, {{37, "0"}, {13, "100"}}, 1)},  // ... also where the mask hides the point
         {step("phi", 0, {{37, "0"}, {2, "-8"}})},
+        // selections only the Python binding can pass
+        {step("k", 2, {}), step("p", -1, {}), step("phi", 2, {}, 3), step("phi", -1, {{4, "10"}}, -1)},
         {step("phi", 0, {{37, "0"}, {2, "7"}}, 2)},
         {step("phi", 0, {{37, "0"}, {7, "-1"}})},  // the logarithm's fault comes first
         {step("phi", 0, {{37, "-1"}, {2, "-12"}})},

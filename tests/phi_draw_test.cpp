@@ -15,6 +15,7 @@
 #include "render/bulk_pass.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
+#include "render/p_draw.h"
 #include "render/phi_rules.h"
 #include "render/polar_grid.h"
 #include "throw_message.h"
@@ -578,6 +579,32 @@ TEST(PhiDraw, FaultInFirstColumnKeepsEarlierProgress) {
     EXPECT_EQ(run.picture.progress(), 77);
     EXPECT_TRUE(run.everywhere(Surface::shown(0x969609)));
     EXPECT_TRUE(run.picture.surface()->is24Bit());  // left so by the first draw
+}
+
+// Selections the window cannot give (the Python binding passes any int):
+// the k- and p-based draws read every spiral type but 0 as Archimedean, the
+// phi-based draw every one but 1 as Bernoulli's, and a region mask beyond
+// the three lets the phi-based draw write no point.
+TEST(Selections, ValuesBeyondTheWindowsKeepTheirReading) {
+    const auto pixelsOf = [](void (*draw)(Drawing&), int type, int mask) {
+        DrawRun run(draw);
+        run.spiralType = type;
+        run.regionMask = mask;
+        run.draw();
+        const std::uint32_t* bits = run.picture.surface()->bits();
+        return std::vector<std::uint32_t>(bits, bits + Surface::kSize * Surface::kSize);
+    };
+    for (const int odd : {2, -1}) {
+        EXPECT_EQ(pixelsOf(&kDraw, odd, 1), pixelsOf(&kDraw, 1, 1)) << odd;
+        EXPECT_EQ(pixelsOf(&pDraw, odd, 1), pixelsOf(&pDraw, 1, 1)) << odd;
+        EXPECT_EQ(pixelsOf(&phiDraw, odd, 1), pixelsOf(&phiDraw, 0, 1)) << odd;
+    }
+    for (const int mask : {3, -1}) {
+        DrawRun none(&phiDraw);
+        none.regionMask = mask;
+        none.draw();
+        EXPECT_TRUE(none.everywhere(Surface::shown(gray(150)))) << mask;  // the background
+    }
 }
 
 TEST(PhiDraw, DrawsReadWhatTheOtherWrote) {
