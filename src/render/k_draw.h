@@ -23,7 +23,8 @@ struct KParameters {
 // order; leaves with the first malformed field or fault.
 KParameters kPrepare(PanelTexts& panel);
 
-// The gray level of one point off the centre (r > 0).
+// The gray level of one point off the centre (r > 0); every spiral type but
+// Bernoulli is read as Archimedean (see SpiralType).
 std::int32_t kShade(const Grating& g1, const Grating& g2, const KLevels& levels, SpiralType type, double r,
                     double theta);
 

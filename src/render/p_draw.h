@@ -16,7 +16,8 @@ double pitchFromRatio(std::int32_t p);
 // worked out from p.
 Grating pPrepare(PanelTexts& panel);
 
-// The gray level, 0 … 255, of one point off the centre (r > 0).
+// The gray level, 0 … 255, of one point off the centre (r > 0); every spiral
+// type but Bernoulli is read as Archimedean (see SpiralType).
 std::int32_t pShade(const Grating& g, SpiralType type, double r, double theta);
 
 // Runs the whole draw; leaves with the first error, as far as it got.
