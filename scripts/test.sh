@@ -18,8 +18,8 @@ jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"
-# bugprone checks, cognitive complexity and function length over the
-# sources outside the engine (about a minute and a half on two cores).
+# bugprone checks, cognitive complexity and function length over every
+# folder of src/ (about 100 s on two cores).
 bash scripts/tidy.sh build
 ctest --preset default --no-tests=error -j "$jobs"
 
