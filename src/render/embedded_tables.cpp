@@ -37,6 +37,7 @@ KESTRUNE_EMBED(kestrune_polar_slots, "polar_slots.bin");
 KESTRUNE_EMBED(kestrune_polar_squares, "polar_squares.bin");
 KESTRUNE_EMBED(kestrune_polar_r, "polar_r.bin");
 KESTRUNE_EMBED(kestrune_shifted_angles, "shifted_angles.bin");
+KESTRUNE_EMBED(kestrune_shifted_angles_range, "shifted_angles_range.bin");
 
 #define KESTRUNE_EMBEDDED(type, name)                                   \
     extern "C" __attribute__((visibility("hidden"))) const type name[]; \
@@ -47,6 +48,7 @@ KESTRUNE_EMBEDDED(std::uint16_t, kestrune_polar_slots);
 KESTRUNE_EMBEDDED(std::int32_t, kestrune_polar_squares);
 KESTRUNE_EMBEDDED(double, kestrune_polar_r);
 KESTRUNE_EMBEDDED(std::uint16_t, kestrune_shifted_angles);
+KESTRUNE_EMBEDDED(std::uint16_t, kestrune_shifted_angles_range);  // least, greatest
 
 namespace kestrune {
 
@@ -68,7 +70,8 @@ const PolarTable& PolarTable::get() {
 }
 
 const ShiftedAngles& ShiftedAngles::get() {
-    static const ShiftedAngles angles(embedded(kestrune_shifted_angles, kestrune_shifted_angles_bytes));
+    static const ShiftedAngles angles(embedded(kestrune_shifted_angles, kestrune_shifted_angles_bytes),
+                                      kestrune_shifted_angles_range[0], kestrune_shifted_angles_range[1]);
     return angles;
 }
 

@@ -2,6 +2,7 @@
 // worked out when the program is built (see polar_table.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,13 +28,20 @@ public:
     // The same table worked out now from the polar table's θ: what the build embeds.
     static ShiftedAngles build(const PolarTable& table);
 
-    explicit ShiftedAngles(std::span<const std::uint16_t> angles);
+    // The embedded table comes with its least and greatest entry, worked out
+    // by the build: scanning half a megabyte for them cost a fresh process
+    // more than half a millisecond.
+    ShiftedAngles(std::span<const std::uint16_t> angles, std::int32_t lowest, std::int32_t highest);
 
     // A of the offsets (t, u) for u = −kReach … kReach, laid out as θ is.
     const std::uint16_t* column(int t) const {
         return &angles_[static_cast<std::size_t>(t + PolarTable::kReach) * PolarTable::kSide];
     }
     std::span<const std::uint16_t> angles() const { return angles_; }
+    // least and greatest as the build embeds them.
+    std::array<std::uint16_t, 2> range() const {
+        return {static_cast<std::uint16_t>(least), static_cast<std::uint16_t>(greatest)};
+    }
 
     std::int32_t least = 0, greatest = 0;  // over the whole table
 

@@ -1,5 +1,7 @@
 // kestrune-tables FOLDER: works out the tables the program embeds
 // (embedded_tables.cpp) and writes the bytes of each into FOLDER.
+#include <array>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -30,11 +32,13 @@ int main(int argc, char** argv) {
     const kestrune::PolarTable table = kestrune::PolarTable::build();
     const kestrune::ShiftedAngles angles = kestrune::ShiftedAngles::build(table);
     const kestrune::PolarTable::Arrays arrays = table.arrays();
+    const std::array<std::uint16_t, 2> range = angles.range();
     const bool written = write(folder + "/polar_theta.bin", arrays.theta) &&
                          write(folder + "/polar_slots.bin", arrays.slots) &&
                          write(folder + "/polar_squares.bin", arrays.squares) &&
                          write(folder + "/polar_r.bin", arrays.r) &&
-                         write(folder + "/shifted_angles.bin", angles.angles());
+                         write(folder + "/shifted_angles.bin", angles.angles()) &&
+                         write(folder + "/shifted_angles_range.bin", std::span<const std::uint16_t>(range));
     if (!written) {
         std::cerr << "kestrune-tables: cannot write the tables into " << folder << "\n";
         return 1;
