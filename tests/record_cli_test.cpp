@@ -3,12 +3,9 @@
 // KESTRUNE_PROPERTY_CASES sets how many random records make the round trip
 // (a fixed sample of 6 by default), KESTRUNE_PROPERTY_SEED the first seed.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,15 +22,13 @@
 #include "record/figure.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
+#include "renderer_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = kestrune::test::RendererResult;
 
 std::string quoted(const std::string& text) {
     std::string out = "'";
@@ -49,18 +44,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result run(const std::string& args) {
-        const fs::path errFile = dir_ / "stderr";
-        const std::string command = std::string(KESTRUNE_RENDER_BIN) + " " + args + " 2>" + errFile.string();
-        Result r{};
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::array<char, 4096> buf{};
-        while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-        const int status = ::pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = text(errFile);
-        return r;
-    }
+    Result run(const std::string& args) { return kestrune::test::runRenderer(args, dir_ / "stderr"); }
     std::string text(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};

@@ -1,12 +1,9 @@
 // The headless renderer as other tools run it.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,29 +14,17 @@
 #include "render/k_draw.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
+#include "renderer_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = kestrune::test::RendererResult;
 
 Result run(const std::string& args) {
-    const fs::path errFile = fs::temp_directory_path() / ("kestrune-cli-err-" + std::to_string(::getpid()));
-    const std::string command = std::string(KESTRUNE_RENDER_BIN) + " " + args + " 2>" + errFile.string();
-    Result r{};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(errFile);
-    return r;
+    return kestrune::test::runRenderer(
+        args, fs::temp_directory_path() / ("kestrune-cli-err-" + std::to_string(::getpid())));
 }
 
 class RenderCli : public ::testing::Test {
