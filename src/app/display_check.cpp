@@ -1,8 +1,15 @@
 #include "app/display_check.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -23,6 +30,40 @@ bool xDisplayReachable() {
     xcb_disconnect(connection);
     return ok;
 }
+
+// A compositor accepts connections where WAYLAND_DISPLAY points (a name in
+// XDG_RUNTIME_DIR, or a path).
+bool waylandSocketAnswers() {
+    std::string path(env("WAYLAND_DISPLAY"));
+    if (path.front() != '/') {
+        const std::string_view runtime = env("XDG_RUNTIME_DIR");
+        if (runtime.empty()) return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Qt has a Wayland platform plugin to load (Debian ships it apart, in qt6-wayland).
+bool qtHasWaylandPlatform() {
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    const QString extra = qEnvironmentVariable("QT_PLUGIN_PATH");
+    if (!extra.isEmpty()) folders += extra.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        const QDir platforms(folder + QStringLiteral("/platforms"));
+        if (!platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty()) return true;
+    }
+    return false;
+}
+
+bool waylandUsable() { return qtHasWaylandPlatform() && waylandSocketAnswers(); }
 
 // A path as a shell takes it: quoted where it holds anything but plain characters.
 std::string forShell(const std::string& path) {
@@ -61,8 +102,12 @@ Programs programs() {
 std::optional<std::string> displayProblem() {
     const std::string_view platform = env("QT_QPA_PLATFORM");
     if (!platform.empty() && platform.rfind("xcb", 0) != 0) return std::nullopt;
-    // A Wayland session may serve the window without X.
-    if (platform.empty() && !env("WAYLAND_DISPLAY").empty()) return std::nullopt;
+    // A Wayland session may serve the window without X. When it cannot
+    // (no compositor answers, or Qt has no Wayland plugin), Qt would try it
+    // and then X; X is checked here instead, so a missing display is told,
+    // not an abort.
+    const bool waylandSet = platform.empty() && !env("WAYLAND_DISPLAY").empty();
+    if (waylandSet && waylandUsable()) return std::nullopt;
 
     const std::string display(env("DISPLAY"));
     std::string why;
@@ -71,6 +116,7 @@ std::optional<std::string> displayProblem() {
     } else if (!xDisplayReachable()) {
         why = "the display " + display + " cannot be reached";
     } else {
+        if (waylandSet) ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         return std::nullopt;
     }
     const Programs p = programs();

@@ -306,18 +306,27 @@ private slots:
 
     void withoutADisplayItSaysSo_data() {
         QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
         QTest::addColumn<QString>("says");
-        QTest::newRow("DISPLAY unset") << QString() << QStringLiteral("DISPLAY is not set");
+        QTest::newRow("DISPLAY unset") << QString() << QString() << QStringLiteral("DISPLAY is not set");
         QTest::newRow("no such display")
-            << QStringLiteral(":4242") << QStringLiteral(":4242 cannot be reached");
+            << QStringLiteral(":4242") << QString() << QStringLiteral(":4242 cannot be reached");
+        // A Wayland variable with no compositor behind it is no display either.
+        QTest::newRow("Wayland unusable, DISPLAY unset")
+            << QString() << QStringLiteral("wayland-4242") << QStringLiteral("DISPLAY is not set");
+        QTest::newRow("Wayland unusable, no such display")
+            << QStringLiteral(":4242") << QStringLiteral("wayland-4242")
+            << QStringLiteral(":4242 cannot be reached");
     }
     void withoutADisplayItSaysSo() {
         QFETCH(QString, display);
+        QFETCH(QString, wayland);
         QFETCH(QString, says);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display);
+        if (!wayland.isEmpty()) env.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(KESTRUNE_APP_BIN), {});
