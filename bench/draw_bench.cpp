@@ -1,5 +1,5 @@
 // Draw speed: one full draw per iteration on a fresh picture, one case per
-// row of the speed table in the README.
+// row of the speed table in docs/performance.md.
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>

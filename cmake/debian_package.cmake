@@ -1,5 +1,5 @@
 # `cpack` in the build folder makes Debian packages of what `cmake --install`
-# puts under /usr. Build them from a Release build (see the README): kestrune
+# puts under /usr. Build them from a Release build (see docs/install.md): kestrune
 # (the programs) and, with the Python module, python3-kestrune. The module is
 # a package of its own, as Debian names Python modules, so that the window's
 # users get no Python and NumPy, and the module's users no Qt.

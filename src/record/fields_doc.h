@@ -1,5 +1,5 @@
 // The field table for people: what `kestrune-render --fields` prints, and
-// the copies the README and the manual page carry, all made from the one
+// the copies docs/fields.md and the manual page carry, all made from the one
 // table in panel/field_table.h so they never disagree.
 #pragma once
 

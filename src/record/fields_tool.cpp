@@ -1,8 +1,8 @@
-// kestrune-fields: the field table for the README and the manual page, so
+// kestrune-fields: the field table for the fields page and the manual page, so
 // that neither is typed twice (scripts/fields_table.sh, packaging/).
 //
 //   kestrune-fields markdown | roff   the table alone
-//   kestrune-fields readme FILE       FILE with the table between its markers renewed
+//   kestrune-fields readme FILE       FILE (docs/fields.md) with the table between its markers renewed
 //   kestrune-fields man FILE          the manual page FILE with the table in place of its marker
 #include <fstream>
 #include <iostream>
@@ -41,7 +41,7 @@ std::optional<std::string> withManTable(const std::string& text) {
     return text.substr(0, at) + kestrune::fieldsRoff() + text.substr(at + kManMarker.size());
 }
 
-// The README or manual page at path with the table put in; nullopt after
+// The fields page or manual page at path with the table put in; nullopt after
 // saying why not.
 std::optional<std::string> withTable(std::string_view form, const char* path) {
     const auto text = contents(path);
