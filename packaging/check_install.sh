@@ -96,6 +96,9 @@ if [ "$python" = ON ]; then
     (cd "$work" && PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c '
 import kestrune
 assert kestrune.__file__.startswith("'"$prefix"'"), kestrune.__file__
+import pathlib
+package = pathlib.Path(kestrune.__file__).parent
+assert (package / "py.typed").exists() and (package / "_kestrune.pyi").exists(), "the types are not installed"
 kestrune.render(k1=500, draws="k phi").save("py.bmp")') || fail "the installed Python module does not draw"
     cmp "$work/a.bmp" "$work/py.bmp" || fail "the installed Python module draws another figure"
 fi

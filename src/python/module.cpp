@@ -7,10 +7,11 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "picture/picture_file.h"
 #include "picture/png.h"
 #include "record/figure.h"
+#include "record/messages.h"
 #include "record/params.h"
 #include "record/record_file.h"
 #include "record/sweep.h"
@@ -61,17 +63,23 @@ private:
 
 // A record as the Python layer hands it over: the 37 texts before the
 // draws, the two selections, the draw names.
-using RecordState = std::tuple<Texts, int, int, std::vector<std::string>>;
+struct RecordState {
+    Texts texts;
+    int spiralType = 0;
+    int regionMask = 1;
+    std::vector<std::string> draws;
+};
 
 kestrune::Record recordOf(const RecordState& state) {
-    const auto& [texts, spiralType, regionMask, draws] = state;
-    if (texts.size() != static_cast<std::size_t>(kestrune::kFieldCount)) throw py::value_error("37 texts");
+    if (state.texts.size() != static_cast<std::size_t>(kestrune::kFieldCount)) {
+        throw py::value_error("37 texts");
+    }
     kestrune::Record record;
     for (int n = 1; n <= kestrune::kFieldCount; ++n)
-        record.panel.setText(n, texts[static_cast<std::size_t>(n - 1)]);
-    record.spiralType = spiralType;
-    record.regionMask = regionMask;
-    record.draws = draws;
+        record.panel.setText(n, state.texts[static_cast<std::size_t>(n - 1)]);
+    record.spiralType = state.spiralType;
+    record.regionMask = state.regionMask;
+    record.draws = state.draws;
     return record;
 }
 
@@ -85,18 +93,36 @@ const char* kindOf(const kestrune::Exception& e) {
     return "Exception";
 }
 
-// (draw index, kind, message, error box text, field or None, (x, y) or
-// None, what stopped it and where in English)
-py::tuple stopTuple(const kestrune::DrawStop& stop) {
+// Where and why a draw stopped. Texts the engine made stay bytes: they may
+// quote any bytes of a field.
+struct DrawStop {
+    std::size_t drawIndex = 0;  // from 0
+    std::string kind;           // "EConvertError" ...
+    py::bytes message;
+    py::bytes boxText;
+    std::optional<int> field;                  // the rejected field's number
+    std::optional<std::pair<int, int>> point;  // the grid point (x, y) of a fault
+    py::bytes reason;                          // in English
+};
+
+DrawStop stopOf(const kestrune::DrawStop& stop) {
     try {
         std::rethrow_exception(stop.error);
     } catch (const kestrune::Exception& e) {
-        std::optional<std::pair<int, int>> point;
-        if (const auto p = e.point()) point.emplace(p->x, p->y);
-        return py::make_tuple(stop.position - 1, kindOf(e), py::bytes(e.message()), py::bytes(stop.boxText),
-                              e.field(), point, py::bytes(stop.reason));
+        DrawStop out{stop.position - 1, kindOf(e),    py::bytes(e.message()), py::bytes(stop.boxText),
+                     e.field(),         std::nullopt, py::bytes(stop.reason)};
+        if (const auto p = e.point()) out.point.emplace(p->x, p->y);
+        return out;
     }
 }
+
+// What a render leaves: the picture (None when no draw touched it), the
+// texts afterwards, and the stop or None.
+struct RenderResult {
+    py::object image;
+    std::vector<py::bytes> texts;
+    std::optional<DrawStop> stop;
+};
 
 // RGB bytes, row 0 at the top, from the surface's 0xFFRRGGBB pixels.
 void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
@@ -108,9 +134,7 @@ void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
     }
 }
 
-// Runs the record's draws; returns the picture (None when no draw touched
-// it), the texts afterwards, and the stop or None.
-py::tuple render(const RecordState& state) {
+RenderResult render(const RecordState& state) {
     const kestrune::Record record = recordOf(state);
     Image image({kSize, kSize, 3});
     std::uint8_t* rgb = image.mutable_data();
@@ -121,17 +145,22 @@ py::tuple render(const RecordState& state) {
         figure = kestrune::renderFigure(record);
         if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
     }
-    py::list after;
-    for (int n = 1; n <= kestrune::kFieldCount; ++n) after.append(py::bytes(figure.panel.text(n)));
-    return py::make_tuple(figure.picture.empty() ? py::object(py::none()) : py::object(image), after,
-                          figure.stop ? py::object(stopTuple(*figure.stop)) : py::object(py::none()));
+    RenderResult result{
+        figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt};
+    for (int n = 1; n <= kestrune::kFieldCount; ++n) result.texts.emplace_back(figure.panel.text(n));
+    if (figure.stop) result.stop = stopOf(*figure.stop);
+    return result;
 }
 
 // A figure as the Python layer holds it: the texts after the draws, the
-// picture (None when empty), and where a draw stopped: its index, name, the
-// number of draws, the error box's text.
-using StopState = std::tuple<std::size_t, std::string, std::size_t, std::string>;
-using FigureState = std::tuple<Texts, std::optional<Image>, std::optional<StopState>>;
+// picture (None when empty), and where a draw stopped: its index and the
+// error box's text. The draw's name and the count come from the record.
+struct FigureState {
+    Texts texts;
+    std::optional<Image> image;
+    std::optional<std::size_t> stoppedAt;
+    std::string boxText;
+};
 
 // The surface shown by RGB bytes.
 void fillFromRgb(kestrune::Surface& surface, const std::uint8_t* rgb) {
@@ -147,33 +176,36 @@ void checkImage(const Image& image) {
     }
 }
 
-kestrune::Figure figureOf(const FigureState& state) {
-    const auto& [texts, image, stop] = state;
+kestrune::Figure figureOf(const FigureState& state, const kestrune::Record& record) {
     kestrune::Figure figure;
     for (int n = 1; n <= kestrune::kFieldCount; ++n)
-        figure.panel.setText(n, texts.at(static_cast<std::size_t>(n - 1)));
-    if (image) {
-        checkImage(*image);
-        fillFromRgb(figure.picture.access(), image->data());
+        figure.panel.setText(n, state.texts.at(static_cast<std::size_t>(n - 1)));
+    if (state.image) {
+        checkImage(*state.image);
+        fillFromRgb(figure.picture.access(), state.image->data());
     }
-    if (stop) {
-        const auto& [index, name, count, boxText] = *stop;
-        figure.stop = kestrune::DrawStop{nullptr, index + 1, count, name, boxText, ""};
+    if (state.stoppedAt) {
+        const std::size_t index = *state.stoppedAt;
+        figure.stop = kestrune::DrawStop{
+            nullptr, index + 1, record.draws.size(), record.draws.at(index), state.boxText, ""};
     }
     return figure;
 }
 
 // The record's parameter-file form, as `--record` writes it.
-py::bytes recordText(const RecordState& record, const FigureState& figure) {
-    return py::bytes(kestrune::recordText(recordOf(record), figureOf(figure), kSoftware));
+py::bytes recordText(const RecordState& state, const FigureState& figure) {
+    const kestrune::Record record = recordOf(state);
+    return py::bytes(kestrune::recordText(record, figureOf(figure, record), kSoftware));
 }
 
+using Chunks = std::vector<std::pair<std::string, std::string>>;
+
 // The text chunks a PNG of the figure carries.
-std::vector<std::pair<std::string, py::bytes>> recordChunks(const RecordState& record,
+std::vector<std::pair<std::string, py::bytes>> recordChunks(const RecordState& state,
                                                             const FigureState& figure) {
+    const kestrune::Record record = recordOf(state);
     std::vector<std::pair<std::string, py::bytes>> chunks;
-    for (const auto& [keyword, text] :
-         kestrune::recordChunks(recordOf(record), figureOf(figure), kSoftware)) {
+    for (const auto& [keyword, text] : kestrune::recordChunks(record, figureOf(figure, record), kSoftware)) {
         chunks.emplace_back(keyword, py::bytes(text));
     }
     return chunks;
@@ -188,51 +220,84 @@ std::optional<std::string> uncarriableField(const Texts& texts, bool png) {
     return kestrune::uncarriableField(panel, png ? kestrune::Carrier::Png : kestrune::Carrier::Text);
 }
 
-// Runs a write through the safe writer without the GIL; None, or the file
-// error's kind and error box text.
+// A file the safe writer could not write: the error's kind, the error box's
+// text, the system's errno (0 when it gave none) and the renderer's English
+// line ("cannot create PATH: No such file or directory").
+struct WriteFailure {
+    std::string kind;
+    py::bytes boxText;
+    int errorNumber = 0;
+    py::bytes reason;
+};
+
+// Runs a write through the safe writer without the GIL; None, or the failure.
 template <class Write>
-py::object safely(Write&& write) {
-    std::optional<std::pair<std::string, std::string>> failure;
+std::optional<WriteFailure> safely(Write&& write) {
+    struct Failure {
+        std::string kind, boxText, reason;
+        int errorNumber;
+    };
+    std::optional<Failure> failure;
+    const auto failed = [&](const char* kind, const kestrune::FileError& e) {
+        failure =
+            Failure{kind, kestrune::errorBoxText(e.message()), kestrune::whyFileFailed(e), e.errorNumber()};
+    };
     {
         py::gil_scoped_release released;
         try {
             write();
         } catch (const kestrune::EFCreateError& e) {
-            failure.emplace("EFCreateError", kestrune::errorBoxText(e.message()));
+            failed("EFCreateError", e);
         } catch (const kestrune::EWriteError& e) {
-            failure.emplace("EWriteError", kestrune::errorBoxText(e.message()));
+            failed("EWriteError", e);
         }
     }
-    if (!failure) return py::none();
-    return py::make_tuple(failure->first, py::bytes(failure->second));
+    if (!failure) return std::nullopt;
+    return WriteFailure{failure->kind, py::bytes(failure->boxText), failure->errorNumber,
+                        py::bytes(failure->reason)};
 }
 
-using Chunks = std::vector<std::pair<std::string, std::string>>;
-
-// The picture as the renderer writes it: a PNG with these text chunks, or
-// the BMP when there are none.
-py::object writePicture(const Image& image, const std::string& path, const std::optional<Chunks>& pngTexts) {
+// The picture's file bytes: a PNG with these text chunks, or the BMP when
+// there are none.
+std::vector<std::uint8_t> encoded(const Image& image, const std::optional<Chunks>& pngTexts) {
     checkImage(image);
     kestrune::Surface surface;
     fillFromRgb(surface, image.data());
-    return safely([&] {
-        if (!pngTexts) return kestrune::writeFileAtomically(path, kestrune::encodeBmp(surface));
-        std::vector<kestrune::TextChunk> texts;
-        for (const auto& [keyword, text] : *pngTexts) texts.push_back({keyword, text});
-        kestrune::writeFileAtomically(path, kestrune::encodePng(surface, texts));
-    });
+    if (!pngTexts) return kestrune::encodeBmp(surface);
+    std::vector<kestrune::TextChunk> texts;
+    for (const auto& [keyword, text] : *pngTexts) texts.push_back({keyword, text});
+    return kestrune::encodePng(surface, texts);
 }
 
-py::object writeFile(const std::string& path, const std::string& data) {
+py::bytes encodePicture(const Image& image, const std::optional<Chunks>& pngTexts) {
+    const std::vector<std::uint8_t> bytes = encoded(image, pngTexts);
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The picture as the renderer writes it, through the safe writer.
+std::optional<WriteFailure> writePicture(const Image& image, const std::string& path,
+                                         const std::optional<Chunks>& pngTexts) {
+    const std::vector<std::uint8_t> bytes = encoded(image, pngTexts);
+    return safely([&] { kestrune::writeFileAtomically(path, bytes); });
+}
+
+std::optional<WriteFailure> writeFile(const std::string& path, const std::string& data) {
     return safely(
         [&] { kestrune::writeFileAtomically(path, std::vector<std::uint8_t>(data.begin(), data.end())); });
 }
 
 // A parameter file's, record's or PNG's settings: field number -> text, the
-// two selections and the draws, each None when the file leaves it out. A
-// malformed file raises ValueError with the message as bytes (it may quote
-// any bytes of the file).
-py::tuple parseParams(const std::string& bytes, const std::string& fileName) {
+// two selections and the draws, each None when the file leaves it out.
+struct ParsedParams {
+    std::map<int, py::bytes> texts;
+    std::optional<int> spiralType;
+    std::optional<int> regionMask;
+    std::optional<std::vector<std::string>> draws;
+};
+
+// A malformed file raises ValueError with the message as bytes (it may
+// quote any bytes of the file).
+ParsedParams parseParams(const std::string& bytes, const std::string& fileName) {
     kestrune::Params params;
     try {
         params = kestrune::parseParams(bytes, fileName);
@@ -240,9 +305,9 @@ py::tuple parseParams(const std::string& bytes, const std::string& fileName) {
         PyErr_SetObject(PyExc_ValueError, py::bytes(e.what()).ptr());
         throw py::error_already_set();
     }
-    py::dict texts;
-    for (const auto& [n, text] : params.texts) texts[py::int_(n)] = py::bytes(text);
-    return py::make_tuple(texts, params.spiralType, params.regionMask, params.draws);
+    ParsedParams parsed{{}, params.spiralType, params.regionMask, params.draws};
+    for (const auto& [n, text] : params.texts) parsed.texts.emplace(n, py::bytes(text));
+    return parsed;
 }
 
 // The combinations of sweep axes in the renderer's order. An axis is a name
@@ -275,13 +340,99 @@ private:
     kestrune::Sweep sweep_;
 };
 
-py::list fields() {
-    py::list table;
+// One row of the field table, with the draws by name.
+struct FieldRow {
+    int number = 0;
+    std::string alias;
+    std::string caption;
+    std::string defaultText;
+    std::string unit;
+    std::vector<std::pair<std::string, std::string>> meanings;  // draw -> its reading, in draw order
+    std::vector<std::string> readBy;
+    std::vector<std::string> writtenBy;
+};
+
+constexpr std::array<std::pair<const char*, unsigned>, 3> kDrawFlags{
+    {{"k", kestrune::kKDraw}, {"phi", kestrune::kPhiDraw}, {"p", kestrune::kPDraw}}};
+
+std::vector<std::string> drawsOf(unsigned flags) {
+    std::vector<std::string> names;
+    for (const auto& [name, flag] : kDrawFlags)
+        if ((flags & flag) != 0) names.emplace_back(name);
+    return names;
+}
+
+std::vector<FieldRow> fields() {
+    std::vector<FieldRow> table;
     for (const kestrune::FieldInfo& f : kestrune::fieldTable()) {
-        table.append(py::make_tuple(f.number, f.alias, f.caption, f.defaultText, f.unit, f.kMeaning,
-                                    f.phiMeaning, f.pMeaning, f.readBy, f.writtenBy));
+        table.push_back({f.number,
+                         std::string(f.alias),
+                         std::string(f.caption),
+                         std::string(f.defaultText),
+                         std::string(f.unit),
+                         {{"k", std::string(f.kMeaning)},
+                          {"phi", std::string(f.phiMeaning)},
+                          {"p", std::string(f.pMeaning)}},
+                         drawsOf(f.readBy),
+                         drawsOf(f.writtenBy)});
     }
     return table;
+}
+
+void bindStates(py::module_& m) {
+    py::class_<RecordState>(m, "RecordState")
+        .def(py::init([](Texts texts, int spiralType, int regionMask, std::vector<std::string> draws) {
+                 return RecordState{std::move(texts), spiralType, regionMask, std::move(draws)};
+             }),
+             py::arg("texts"), py::arg("spiral_type"), py::arg("region_mask"), py::arg("draws"))
+        .def_readonly("texts", &RecordState::texts)
+        .def_readonly("spiral_type", &RecordState::spiralType)
+        .def_readonly("region_mask", &RecordState::regionMask)
+        .def_readonly("draws", &RecordState::draws);
+    py::class_<FigureState>(m, "FigureState")
+        .def(py::init([](Texts texts, std::optional<Image> image, std::optional<std::size_t> stoppedAt,
+                         std::string boxText) {
+                 return FigureState{std::move(texts), std::move(image), stoppedAt, std::move(boxText)};
+             }),
+             py::arg("texts"), py::arg("image"), py::arg("stopped_at") = py::none(), py::arg("box_text") = "")
+        .def_readonly("texts", &FigureState::texts)
+        .def_readonly("image", &FigureState::image)
+        .def_readonly("stopped_at", &FigureState::stoppedAt)
+        .def_readonly("box_text", &FigureState::boxText);
+}
+
+void bindResults(py::module_& m) {
+    py::class_<DrawStop>(m, "DrawStop")
+        .def_readonly("draw_index", &DrawStop::drawIndex)
+        .def_readonly("kind", &DrawStop::kind)
+        .def_readonly("message", &DrawStop::message)
+        .def_readonly("box_text", &DrawStop::boxText)
+        .def_readonly("field", &DrawStop::field)
+        .def_readonly("point", &DrawStop::point)
+        .def_readonly("reason", &DrawStop::reason);
+    py::class_<RenderResult>(m, "RenderResult")
+        .def_readonly("image", &RenderResult::image)
+        .def_readonly("texts", &RenderResult::texts)
+        .def_readonly("stop", &RenderResult::stop);
+    py::class_<WriteFailure>(m, "WriteFailure")
+        .def_readonly("kind", &WriteFailure::kind)
+        .def_readonly("box_text", &WriteFailure::boxText)
+        .def_readonly("errno", &WriteFailure::errorNumber)
+        .def_readonly("reason", &WriteFailure::reason);
+    py::class_<ParsedParams>(m, "ParsedParams")
+        .def_readonly("texts", &ParsedParams::texts)
+        .def_readonly("spiral_type", &ParsedParams::spiralType)
+        .def_readonly("region_mask", &ParsedParams::regionMask)
+        .def_readonly("draws", &ParsedParams::draws);
+    py::class_<FieldRow>(m, "FieldRow")
+        .def_readonly("number", &FieldRow::number)
+        .def_readonly("alias", &FieldRow::alias)
+        .def_readonly("caption", &FieldRow::caption)
+        .def_readonly("default", &FieldRow::defaultText)
+        .def_readonly("unit", &FieldRow::unit)
+        .def_readonly("meanings", &FieldRow::meanings)
+        .def_readonly("read_by", &FieldRow::readBy)
+        .def_readonly("written_by", &FieldRow::writtenBy);
 }
 
 }  // namespace
@@ -289,10 +440,13 @@ py::list fields() {
 PYBIND11_MODULE(_kestrune, m) {
     m.doc() = "The Kestrune engine; use the package kestrune.";
     m.attr("version") = KESTRUNE_VERSION;
+    bindStates(m);
+    bindResults(m);
     m.def("render", &render, py::arg("record"));
     m.def("record_text", &recordText, py::arg("record"), py::arg("figure"));
     m.def("record_chunks", &recordChunks, py::arg("record"), py::arg("figure"));
     m.def("uncarriable_field", &uncarriableField, py::arg("texts"), py::arg("png"));
+    m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("png_texts"));
     m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("png_texts"));
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));

@@ -30,13 +30,14 @@ def test_each_kind_with_its_message_and_partial_figure(settings, draw, kind, mes
         kestrune.render(panel, draw)
     error = caught.value
     assert isinstance(error, kestrune.DrawError)
-    assert (error.message, error.text, error.kind) == (message, message + ".", kind.kind)
+    assert (error.message, error.box_text, error.kind) == (message, message + ".", kind.kind)
+    assert error.text == error.box_text  # its former name
     assert (error.draw, error.draw_index) == (draw, 0)
     assert (error.field and error.field.number, error.point) == (
         (where, None) if isinstance(where, int) else (None, where))
     run = cli(panel, [draw])
     assert run.status == 1
-    assert run.error_box.decode() == error.text
+    assert run.error_box.decode() == error.box_text
     assert run.stderr.decode().split("\n")[1] == f"kestrune-render: draw 1 of 1 ({draw}) stopped: {error.reason}"
     figure = error.figure
     assert figure.error is error
@@ -62,13 +63,13 @@ def test_a_later_draw_stops_after_the_earlier_ones_wrote_the_panel(cli):
     with pytest.raises(kestrune.ConversionError) as caught:
         kestrune.render(panel, ("k", "phi", "k"))
     error = caught.value
-    assert (error.draw, error.draw_index, error.text) == ("phi", 1, "'1O' は整数ではありません.")
+    assert (error.draw, error.draw_index, error.box_text) == ("phi", 1, "'1O' は整数ではありません.")
     assert (error.field.name, error.field.alias, error.point) == ("Edit17", "gap", None)
     assert str(error) == "'1O' は整数ではありません. (phi draw, field Edit17 (gap))"
     assert error.figure.panel["phi1"] == "7"
     assert error.figure.record.draws == ("k", "phi", "k")
     run = cli(panel, ["k", "phi", "k"], out="cli.png")
-    error.figure.save(run.out.with_name("py.png"))  # the PNG marks the draw that stopped
+    error.figure.save(run.out.with_name("py.png"), keep_partial=True)  # the PNG marks the draw that stopped
     assert run.out.with_name("py.png").read_bytes() == run.out.read_bytes()
 
 
@@ -77,9 +78,12 @@ def test_a_figure_that_cannot_be_saved_says_why(tmp_path):
     missing = tmp_path / "no such folder" / "f.bmp"
     with pytest.raises(kestrune.SaveError) as caught:
         figure.save(missing)
-    assert isinstance(caught.value, OSError)
-    assert caught.value.text == f"ファイル {missing} を作成できません."
-    assert caught.value.kind == "EFCreateError"
+    error = caught.value
+    assert isinstance(error, OSError)
+    assert (error.errno, error.strerror, error.filename) == (2, "No such file or directory", str(missing))
+    assert str(error) == f"cannot create {missing}: No such file or directory"  # the renderer's line
+    assert error.box_text == error.text == f"ファイル {missing} を作成できません."
+    assert error.kind == "EFCreateError"
     assert not missing.parent.exists()
 
 
@@ -87,5 +91,5 @@ def test_a_png_refuses_a_text_it_cannot_carry(tmp_path):
     with pytest.raises(kestrune.ConversionError) as caught:
         kestrune.render(k1="1\n2")
     with pytest.raises(ValueError, match="Edit3's text holds a line break"):
-        caught.value.figure.save(tmp_path / "f.png")
+        caught.value.figure.save(tmp_path / "f.png", keep_partial=True)
     assert not (tmp_path / "f.png").exists()

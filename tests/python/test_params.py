@@ -39,7 +39,7 @@ def test_a_text_that_is_not_utf8_keeps_its_bytes(cli, tmp_path):
     with pytest.raises(kestrune.ConversionError) as caught:
         kestrune.render(panel, "phi")
     run = cli(panel, ["phi"])
-    assert caught.value.text.encode("utf-8", "surrogateescape") == run.error_box
+    assert caught.value.box_text.encode("utf-8", "surrogateescape") == run.error_box
     assert caught.value.figure.image is None  # the phi draw reads it before it paints
     assert not run.out.exists()
     caught.value.figure.save_record(tmp_path / "r.txt")

@@ -24,7 +24,7 @@ SCRIPT = textwrap.dedent("""
             pool.apply(stopped, ("x",))
             raise AssertionError("no error")
         except kestrune.ConversionError as e:
-            assert (e.text, e.draw, e.figure.panel["k1"]) == ("'x' は整数ではありません.", "k", "x")
+            assert (e.box_text, e.draw, e.figure.panel["k1"]) == ("'x' は整数ではありません.", "k", "x")
     child = os.fork()
     if child == 0:
         sys.exit(0)  # the exit of a forked process

@@ -32,7 +32,7 @@ def test_a_stopped_draw_ends_the_sweep_unless_keep_going():
     with pytest.raises(kestrune.ConversionError):
         next(sweep)
     figures = list(kestrune.sweep(k1=[500, "1,2", 700], keep_going=True))
-    assert [f.error and f.error.text for f in figures] == [None, "'1,2' は整数ではありません.", None]
+    assert [f.error and f.error.box_text for f in figures] == [None, "'1,2' は整数ではありません.", None]
     assert figures[1].error.figure is figures[1]
 
 

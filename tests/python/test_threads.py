@@ -20,7 +20,7 @@ def outcome(job):
         figure = kestrune.render(settings, draws)
     except kestrune.DrawError as e:
         figure = e.figure
-    return figure.image.tobytes(), figure.panel.to_dict(), figure.error and figure.error.text
+    return figure.image.tobytes(), figure.panel.to_dict(), figure.error and figure.error.box_text
 
 
 def test_threads_give_the_serial_results():

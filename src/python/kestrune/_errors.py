@@ -1,48 +1,76 @@
 """The errors a draw stops with, one class per kind, and the file errors."""
 
+from __future__ import annotations
+
+import os
+from typing import TYPE_CHECKING, Any, ClassVar, Dict, Optional, Tuple, Type
+
+if TYPE_CHECKING:
+    from ._fields import Field
+    from ._figure import Figure
+
 
 class DrawError(Exception):
     """A draw stopped, as the window's error box would report it.
 
-    text      the error box's text (the message and its final ".")
-    message   the engine's message
-    kind      the engine's name of the kind, e.g. "EConvertError"
-    draw      the draw that stopped ("k", "phi" or "p"); draw_index its place
-    field     for a conversion error, the Field whose text was rejected
-              (field.name "Edit3", field.alias "k1"), else None
-    point     for an arithmetic fault met while shading a grid point, its
-              (x, y) (column, row; the k and phi grids run to 512); None for
-              a fault met before the walk, in deriving the parameters
-    reason    what stopped the draw and where, in English, as the second
-              error line of kestrune-render says it
-    figure    the figure as the draws left it: the partial picture and the
-              panel with the texts written so far
+    Attributes
+    ----------
+    box_text : str
+        The window's error box text: the engine's message and its final ".".
+        Also readable as ``text``, its former name.
+    message : str
+        The engine's message.
+    kind : str
+        The engine's name of the kind, e.g. ``"EConvertError"``.
+    draw : str
+        The draw that stopped: ``"k"``, ``"phi"`` or ``"p"``.
+    draw_index : int
+        Its place in the figure's draws, from 0.
+    field : Field or None
+        For a conversion error, the field whose text was rejected
+        (``field.name`` ``"Edit3"``, ``field.alias`` ``"k1"``).
+    point : tuple of int or None
+        For an arithmetic fault met while shading a grid point, its (x, y)
+        (column, row; the k and phi grids run to 512); None for a fault met
+        before the walk, in deriving the parameters.
+    reason : str or None
+        What stopped the draw and where, in English, as the second error line
+        of kestrune-render says it.
+    figure : Figure or None
+        The figure as the draws left it: the partial picture and the panel
+        with the texts written so far.
     """
 
-    kind = None
+    kind: ClassVar[Optional[str]] = None
 
-    def __init__(self, text, message, draw, draw_index, field=None, point=None, reason=None):
-        super().__init__(text)
-        self.text = text
+    def __init__(self, box_text: str, message: str, draw: str, draw_index: int, field: Optional[Field] = None,
+                 point: Optional[Tuple[int, int]] = None, reason: Optional[str] = None) -> None:
+        super().__init__(box_text)
+        self.box_text = box_text
         self.message = message
         self.draw = draw
         self.draw_index = draw_index
         self.field = field
         self.point = point
         self.reason = reason
-        self.figure = None
+        self.figure: Optional[Figure] = None
 
-    def __reduce__(self):  # a process pool sends it from its worker
-        return (type(self), (self.text, self.message, self.draw, self.draw_index, self.field, self.point,
+    @property
+    def text(self) -> str:
+        """The window's error box text; the former name of `box_text`."""
+        return self.box_text
+
+    def __reduce__(self) -> Tuple[Any, ...]:  # a process pool sends it from its worker
+        return (type(self), (self.box_text, self.message, self.draw, self.draw_index, self.field, self.point,
                              self.reason), {"figure": self.figure})
 
-    def __str__(self):
+    def __str__(self) -> str:
         where = [f"{self.draw} draw"]
         if self.field is not None:
             where.append(f"field {self.field.name} ({self.field.alias})")
         if self.point is not None:
             where.append(f"point {self.point}")
-        return f"{self.text} ({', '.join(where)})"
+        return f"{self.box_text} ({', '.join(where)})"
 
 
 class ConversionError(DrawError):
@@ -75,24 +103,50 @@ class IntegerDivideError(DrawError):
     kind = "EDivByZero"
 
 
-DRAW_ERRORS = {c.kind: c for c in DrawError.__subclasses__()}
+DRAW_ERRORS: Dict[str, Type[DrawError]] = {c.kind: c for c in DrawError.__subclasses__() if c.kind}
 
 
 class SaveError(OSError):
-    """A picture file that could not be written: `text` is the error box's
-    text, `kind` the engine's "EFCreateError" or "EWriteError"."""
+    """A file that could not be written.
 
-    def __init__(self, text, kind, filename):
-        super().__init__(text)
-        self.text = text
-        self.kind = kind
+    ``str()`` is the renderer's English line ("cannot create f.png: No such
+    file or directory").
+
+    Attributes
+    ----------
+    errno : int or None
+        The system's error number; None where the system gave none.
+    strerror : str or None
+        Its text, as ``os.strerror`` gives it.
+    filename : str
+        The file as it was named.
+    box_text : str
+        The window's error box text, e.g. "ファイル f.png を作成できません.";
+        also readable as ``text``, its former name.
+    kind : str
+        The engine's kind: ``"EFCreateError"`` or ``"EWriteError"``.
+    """
+
+    def __init__(self, box_text: str, kind: str, filename: str, errno: int = 0,
+                 reason: Optional[str] = None) -> None:
+        super().__init__(box_text)
+        self.errno = errno or None  # type: ignore[assignment]
+        self.strerror = os.strerror(errno) if errno else None  # type: ignore[assignment]
         self.filename = filename
+        self.box_text = box_text
+        self.kind = kind
+        self.reason = reason or box_text
 
-    def __reduce__(self):
-        return (type(self), (self.text, self.kind, self.filename))
+    @property
+    def text(self) -> str:
+        """The window's error box text; the former name of `box_text`."""
+        return self.box_text
 
-    def __str__(self):
-        return self.text
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.box_text, self.kind, self.filename, self.errno or 0, self.reason))
+
+    def __str__(self) -> str:
+        return self.reason
 
 
 class ParamsError(ValueError):

@@ -1,49 +1,82 @@
 """The 37 fields of the panel by number, `EditN` name and alias."""
 
+from __future__ import annotations
+
 import difflib
-from typing import NamedTuple
+from types import MappingProxyType
+from typing import Any, Mapping, NamedTuple, Tuple, Union
 
 from . import _kestrune
 
 COUNT = 37
 SELECTIONS = {"type": 1, "mask": 2}  # selection -> its last item
-_DRAW_FLAGS = {"k": 1, "phi": 2, "p": 4}
+
+Key = Union[int, str]  # a field's number, or "type" / "mask"
 
 
 class Field(NamedTuple):
-    """One field of the panel, as the window and `kestrune-render --fields` show it."""
+    """One field of the panel, as the window and ``kestrune-render --fields`` show it.
+
+    Attributes
+    ----------
+    number : int
+        1 to 37.
+    name : str
+        ``"EditN"``, the name parameter files use.
+    alias : str
+        The short name, e.g. ``"k1"``.
+    caption : str
+        The window's caption near the field, ``""`` where there is none.
+    default : str
+        The text the window shows at start.
+    unit : str
+        The unit of its integer, ``""`` where it has none.
+    meanings : Mapping[str, str]
+        Draw name -> what that draw makes of the field (``""`` if it ignores it).
+    read_by, written_by : tuple of str
+        The draws that read the field, and those that write it.
+    """
 
     number: int
-    name: str  # "EditN", the name parameter files use
+    name: str
     alias: str
     caption: str
     default: str
     unit: str
-    meanings: dict  # draw name -> what it makes of the field ("" if it ignores it)
-    read_by: tuple  # draw names
-    written_by: tuple
+    meanings: Mapping[str, str]
+    read_by: Tuple[str, ...]
+    written_by: Tuple[str, ...]
+
+    def __reduce__(self) -> Tuple[Any, ...]:  # the table's own row, in another process too
+        return (field_number, (self.number,))
 
 
-def _draws(flags):
-    return tuple(name for name, flag in _DRAW_FLAGS.items() if flags & flag)
-
-
-def _field(row):
-    number, alias, caption, default, unit, k, phi, p, read, written = row
-    return Field(number, f"Edit{number}", alias, caption, default, unit,
-                 {"k": k, "phi": phi, "p": p}, _draws(read), _draws(written))
+def _field(row: _kestrune.FieldRow) -> Field:
+    return Field(row.number, f"Edit{row.number}", row.alias, row.caption, row.default, row.unit,
+                 MappingProxyType(dict(row.meanings)), tuple(row.read_by), tuple(row.written_by))
 
 
 FIELDS = tuple(_field(row) for row in _kestrune.fields())
 _NUMBERS = {**{f.name: f.number for f in FIELDS}, **{f.alias: f.number for f in FIELDS}}
 
 
-def fields():
-    """The field table: one `Field` per field, in field order."""
+def field_number(number: int) -> Field:
+    """The field ``EditN``."""
+    return FIELDS[number - 1]
+
+
+def fields() -> Tuple[Field, ...]:
+    """The field table.
+
+    Returns
+    -------
+    tuple of Field
+        One `Field` per field, in field order: ``fields()[n - 1]`` is ``EditN``.
+    """
     return FIELDS
 
 
-def key(name):
+def key(name: object) -> Key:
     """The field number a name stands for, or "type" / "mask"; KeyError
     naming the closest known names otherwise."""
     if isinstance(name, str):

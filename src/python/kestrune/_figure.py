@@ -1,16 +1,37 @@
 """Figures: a record's draws run on its panel, and what they leave."""
 
+from __future__ import annotations
+
 import hashlib
 import os
+from typing import (TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Protocol, Tuple, Union,
+                    runtime_checkable)
 
-from . import _errors, _kestrune, _text
+from . import _errors, _kestrune, _panel, _text
 from ._fields import FIELDS
 from ._panel import Panel
 
-DRAWS = ("k", "phi", "p")
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
+
+    Image = npt.NDArray[np.uint8]
+
+DRAWS: Tuple[str, ...] = ("k", "phi", "p")
+FORMATS: Tuple[str, ...] = ("bmp", "png")
+
+Draws = Union[str, Iterable[str]]
+PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
-def _draw_names(draws):
+@runtime_checkable
+class BinaryWriter(Protocol):
+    """A binary file object open for writing (``open(name, "wb")``, ``io.BytesIO``)."""
+
+    def write(self, data: bytes, /) -> Any: ...
+
+
+def _draw_names(draws: Draws) -> Tuple[str, ...]:
     names = tuple(draws.split()) if isinstance(draws, str) else tuple(draws)
     if not names:
         raise ValueError("no draw to run (draws are k, phi and p)")
@@ -22,159 +43,341 @@ def _draw_names(draws):
 
 class Record:
     """What makes a figure again: the panel before the first draw (with both
-    selections) and the draws in order. `render(record)` replays it.
+    selections) and the draws in order.
 
-    `draws` is None for a parameter file that names none (or an older PNG):
-    `render` then runs one k-based draw, as kestrune-render does.
+    A record is a value: its panel is read-only and its attributes cannot be
+    set. ``render(record)`` replays it; ``render(record, k1=600)`` starts
+    from it with a field changed.
+
+    Parameters
+    ----------
+    panel : Panel, mapping or iterable of pairs, optional
+        The panel before the draws; None is the default panel.
+    draws : str or iterable of str, optional
+        Draw names in order (``"k phi"`` or ``("k", "phi")``). None for a
+        parameter file that names none (or an older PNG): `render` then runs
+        one k-based draw, as kestrune-render does.
+
+    Attributes
+    ----------
+    panel : Panel
+        Read-only.
+    draws : tuple of str or None
     """
 
     __slots__ = ("panel", "draws")
+    panel: Panel
+    draws: Optional[Tuple[str, ...]]
 
-    def __init__(self, panel=None, draws=None):
-        self.panel = Panel(panel or ())
-        self.draws = None if draws is None else _draw_names(draws)
+    def __init__(self, panel: Optional[_panel.Settings] = None, draws: Optional[Draws] = None) -> None:
+        object.__setattr__(self, "panel", _panel.read_only(panel))
+        object.__setattr__(self, "draws", None if draws is None else _draw_names(draws))
 
-    def __eq__(self, other):
+    def __setattr__(self, name: str, value: object) -> None:
+        raise AttributeError(f"a Record is read-only: render(record, {name}=...) or Record(...) makes another")
+
+    def __delattr__(self, name: str) -> None:
+        raise AttributeError("a Record is read-only")
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (Record, (self.panel, self.draws))
+
+    def __eq__(self, other: object) -> bool:
         if not isinstance(other, Record):
             return NotImplemented
         return self.panel == other.panel and self.draws == other.draws
 
-    __hash__ = None
+    __hash__ = None  # type: ignore[assignment]
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"kestrune.Record({self.panel!r}, draws={self.draws!r})"
 
-    def render(self):
+    def render(self) -> Figure:
+        """``render(self)``: the figure this record makes."""
         return render(self)
 
-    def _state(self):
-        return (self.panel._engine_texts(), self.panel["type"], self.panel["mask"], list(self.draws))
+
+def _state(record: Record) -> _kestrune.RecordState:
+    return _kestrune.RecordState(_panel.engine_texts(record.panel), *_panel.selections(record.panel),
+                                 list(record.draws or ("k",)))
 
 
-def _is_png(name):
-    return name[-4:].lower() == b".png"
+def _format_of(name: Optional[bytes], format: Optional[str]) -> str:
+    if format is not None:
+        if format.lower() not in FORMATS:
+            raise ValueError(f"format={format!r}: the formats are 'bmp' and 'png'")
+        return format.lower()
+    suffix = (name or b"")[-4:].lower()
+    if suffix in (b".bmp", b".png"):
+        return suffix[1:].decode()
+    shown = "a file object without a name" if name is None else repr(os.fsdecode(name))
+    raise ValueError(f"{shown} names no picture format: end the name in .bmp or .png, "
+                     f"or give format='bmp' or format='png'")
 
 
 class Figure:
     """A picture and the panel and record it comes with.
 
-    image   numpy.ndarray, shape (512, 512, 3), uint8 RGB, row 0 at the top;
-            read-only, so that it stays the picture its record makes (copy it
-            to change it). None when the first draw stopped before it
-            touched the picture (the phi draw reads its first fields before)
-    panel   the panel after the draws, as the window would show it
-    record  the panel before the draws and the draws: render(record) makes
-            the same figure again
-    error   None, or the DrawError of a draw that stopped (the figure is then
-            the partial one the error carries)
+    A figure is a value: none of its attributes can be set, its panel and its
+    record's are read-only and so is its image, and `save` refuses pixels
+    that are no longer the ones drawn. ``np.asarray(figure)`` is its image; in
+    a notebook it shows itself as the PNG `save` writes.
+
+    Attributes
+    ----------
+    image : numpy.ndarray or None
+        Shape (512, 512, 3), uint8 RGB, row 0 at the top; read-only, so that it
+        stays the picture its record makes (``image.copy()`` to change it).
+        None when the first draw stopped before it touched the picture (the
+        phi draw reads its first fields before).
+    panel : Panel
+        The panel after the draws, as the window would show it (read-only).
+    record : Record
+        The panel before the draws and the draws: ``render(record)`` makes
+        the same figure again.
+    error : DrawError or None
+        The error of a draw that stopped (the figure is then the partial one
+        the error carries).
     """
 
-    __slots__ = ("image", "panel", "record", "error")
+    __slots__ = ("image", "panel", "record", "error", "_sha256")
+    image: Optional[Image]
+    panel: Panel
+    record: Record
+    error: Optional[_errors.DrawError]
+    _sha256: Optional[str]
 
-    def __init__(self, image, panel, record, error=None):
-        self.image = image
-        self.panel = panel
-        self.record = record
-        self.error = error
+    def __init__(self, image: Optional[Image], panel: _panel.Settings, record: Record,
+                 error: Optional[_errors.DrawError] = None) -> None:
+        if image is not None:
+            if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == "uint8"):
+                image = image.astype("uint8", order="C", copy=True)
+            image.flags.writeable = False
+        set_ = object.__setattr__
+        set_(self, "image", image)
+        set_(self, "panel", _panel.read_only(panel))
+        set_(self, "record", record)
+        set_(self, "error", error)
+        set_(self, "_sha256", None if image is None else hashlib.sha256(image.tobytes()).hexdigest())
 
-    def __repr__(self):
+    def __setattr__(self, name: str, value: object) -> None:
+        raise AttributeError("a Figure is read-only: render() makes another")
+
+    def __delattr__(self, name: str) -> None:
+        raise AttributeError("a Figure is read-only")
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (_restore, (self.image, self.panel, self.record, self._sha256), self.error)
+
+    def __setstate__(self, error: Optional[_errors.DrawError]) -> None:
+        object.__setattr__(self, "error", error)
+
+    def __repr__(self) -> str:
         state = "complete" if self.error is None else f"stopped: {self.error}"
-        return f"<kestrune.Figure draws={' '.join(self.record.draws)!r} {state}>"
+        return f"<kestrune.Figure draws={' '.join(self.record.draws or ())!r} {state}>"
+
+    def __array__(self, dtype: Any = None, copy: Optional[bool] = None) -> Image:
+        """The image, for ``np.asarray(figure)`` (read-only unless copied)."""
+        if self.image is None:
+            raise ValueError("the figure has no picture: its first draw stopped before painting")
+        if dtype is not None and self.image.dtype != dtype:
+            return self.image.astype(dtype)
+        return self.image.copy() if copy else self.image
+
+    def _repr_png_(self) -> Optional[bytes]:
+        """The PNG `save` writes, for notebooks; None when there is none."""
+        try:
+            return self.to_bytes("png", keep_partial=True)
+        except ValueError:
+            return None
 
     @property
-    def sha256(self):
+    def sha256(self) -> Optional[str]:
         """The SHA-256 of the pixels that records and manifests carry: over
-        the image's bytes, row by row from the top, red, green, blue."""
-        return None if self.image is None else hashlib.sha256(self.image.tobytes()).hexdigest()
+        the image's bytes, row by row from the top, red, green, blue, as the
+        figure was drawn. None without an image."""
+        return self._sha256
 
-    def _state(self):
-        stop = None
-        if self.error is not None:
-            e = self.error
-            stop = (e.draw_index, e.draw, len(self.record.draws), _text.encode(e.text))
-        return ([_text.encode(t) for t in self.panel._texts], self.image, stop)
+    def _figure_state(self) -> _kestrune.FigureState:
+        e = self.error
+        return _kestrune.FigureState(_panel.engine_texts(self.panel), self.image, None if e is None else e.draw_index,
+                                     b"" if e is None else _text.encode(e.box_text))
 
-    def _carriable(self, png, name):
-        why = _kestrune.uncarriable_field(self.record.panel._engine_texts(), png)
+    def _carriable(self, png: bool, name: bytes) -> None:
+        why = _kestrune.uncarriable_field(_panel.engine_texts(self.record.panel), png)
         if why is not None:
             raise ValueError(f"{why}: {os.fsdecode(name)} cannot carry it")
 
-    def save(self, path):
-        """Writes the picture as kestrune-render --out does, to the byte: a
-        PNG carrying the record when the name ends in .png (any case), else
-        the 786486-byte 24-bit BMP. The file is replaced only once every byte
-        is on disk. Raises SaveError with the error box's text when it
-        cannot be written."""
-        name = os.fsencode(path)
+    def _check_savable(self, keep_partial: bool) -> Image:
         if self.image is None:
             raise ValueError("the figure has no picture: its first draw stopped before painting")
-        chunks = None
-        if _is_png(name):
-            self._carriable(True, name)
-            chunks = _kestrune.record_chunks(self.record._state(), self._state())
-        _raise_failure(_kestrune.write_picture(self.image, name, chunks), name)
+        if self.error is not None and not keep_partial:
+            e = self.error
+            raise ValueError(f"the figure is partial: draw {e.draw_index + 1} of {len(self.record.draws or ())} "
+                             f"({e.draw}) stopped ({e.box_text}); "
+                             f"keep_partial=True saves it as the draws left it")
+        if hashlib.sha256(self.image.tobytes()).hexdigest() != self._sha256:
+            raise ValueError("the image's pixels are no longer those its record made (its write flag was "
+                             "turned back on and it was changed): copy the image to change it")
+        return self.image
 
-    def record_text(self):
-        """The record as kestrune-render --record writes it: a parameter file
-        with its draws, the fields the draws wrote and the pixels' SHA-256 as
-        comments."""
+    def _encoded(self, format: str, name: bytes, keep_partial: bool) -> Tuple[Image, Optional[List[Tuple[str, bytes]]]]:
+        image = self._check_savable(keep_partial)
+        if format == "bmp":
+            return image, None
+        self._carriable(True, name)
+        return image, _kestrune.record_chunks(_state(self.record), self._figure_state())
+
+    def to_bytes(self, format: str = "png", *, keep_partial: bool = False) -> bytes:
+        """The bytes `save` writes in this format.
+
+        Parameters
+        ----------
+        format : {'png', 'bmp'}
+        keep_partial : bool
+            Allow a figure whose draws stopped.
+        """
+        image, chunks = self._encoded(_format_of(None, format), b"the PNG", keep_partial)
+        return _kestrune.encode_picture(image, chunks)
+
+    def save(self, file: Union[PathName, BinaryWriter], format: Optional[str] = None, *,
+             keep_partial: bool = False) -> None:
+        """Writes the picture as ``kestrune-render --out`` does, to the byte.
+
+        Parameters
+        ----------
+        file : str, bytes, path-like or binary file object
+            A name ending in ``.png`` or ``.bmp`` (any case) chooses the
+            format; a named file is replaced only once every byte is on disk,
+            through the same safe writer as the window and the renderer. A
+            file object (``io.BytesIO``, an open ``"wb"`` file) is written
+            with ``write``.
+        format : {'png', 'bmp'}, optional
+            The format whatever the name: a PNG carrying the record, or the
+            786486-byte 24-bit BMP. Needed for a name with neither ending and
+            for a file object without a name.
+        keep_partial : bool, default False
+            A figure whose draws stopped is refused unless this is True, as
+            ``kestrune-render`` wants ``--keep-partial``.
+
+        Raises
+        ------
+        ValueError
+            No format, a partial figure without `keep_partial`, a figure
+            without a picture, pixels changed since the draw, or a record
+            field a PNG cannot carry.
+        SaveError
+            The file could not be written.
+        """
+        if isinstance(file, BinaryWriter):
+            label = getattr(file, "name", None)
+            name = os.fsencode(label) if isinstance(label, (str, bytes)) else None
+            image, chunks = self._encoded(_format_of(name, format), name or b"the file object", keep_partial)
+            file.write(_kestrune.encode_picture(image, chunks))
+            return
+        path = os.fsencode(file)
+        image, chunks = self._encoded(_format_of(path, format), path, keep_partial)
+        _raise_failure(_kestrune.write_picture(image, path, chunks), path)
+
+    def record_text(self) -> str:
+        """The record as ``kestrune-render --record`` writes it.
+
+        Returns
+        -------
+        str
+            A parameter file with its draws, the fields the draws wrote and
+            the pixels' SHA-256 as comments.
+        """
         self._carriable(False, b"a parameter file")
-        return _text.decode(_kestrune.record_text(self.record._state(), self._state()))
+        return _text.decode(_kestrune.record_text(_state(self.record), self._figure_state()))
 
-    def save_record(self, path):
-        """Writes record_text() to path through the same safe writer."""
+    def save_record(self, path: PathName) -> None:
+        """Writes `record_text` to a file through the same safe writer.
+
+        Raises
+        ------
+        SaveError
+            The file could not be written.
+        """
         name = os.fsencode(path)
         self._carriable(False, name)
-        data = _kestrune.record_text(self.record._state(), self._state())
+        data = _kestrune.record_text(_state(self.record), self._figure_state())
         _raise_failure(_kestrune.write_file(name, data), name)
 
 
-def _raise_failure(failure, name):
-    if failure is not None:
-        kind, text = failure
-        raise _errors.SaveError(_text.decode(text), kind, os.fsdecode(name))
-
-
-def _start(panel, draws, fields):
-    """The record a render runs: the panel with the fields set, and the draws."""
-    if isinstance(panel, Record):
-        start, default_draws = panel.panel.copy(), panel.draws or ("k",)
-    else:
-        start, default_draws = Panel(panel or ()), ("k",)
-    start.update(fields)
-    return Record(start, default_draws if draws is None else draws)
-
-
-def _figure(record, result):
-    image, texts, stop = result
-    after = Panel._from_engine(texts, record.panel["type"], record.panel["mask"])
-    if image is not None:
-        image.flags.writeable = False
-    figure = Figure(image, after, record)
-    if stop is not None:
-        index, kind, message, text, field, point, reason = stop
-        figure.error = _errors.DRAW_ERRORS[kind](
-            _text.decode(text), _text.decode(message), record.draws[index], index,
-            None if field is None else FIELDS[field - 1], point, _text.decode(reason))
-        figure.error.figure = figure
+def _restore(image: Optional[Image], panel: Panel, record: Record, sha256: Optional[str]) -> Figure:
+    figure = Figure(image, panel, record)
+    object.__setattr__(figure, "_sha256", sha256)  # as drawn, whatever the pixels are now
     return figure
 
 
-def render(panel=None, draws=None, **fields):
-    """Runs the draws on a panel and returns the Figure.
+def _raise_failure(failure: Optional[_kestrune.WriteFailure], name: bytes) -> None:
+    if failure is not None:
+        raise _errors.SaveError(_text.decode(failure.box_text), failure.kind, os.fsdecode(name), failure.errno,
+                                _text.decode(failure.reason))
 
-    panel   a Panel, a mapping by `EditN` or alias, or a Record (whose draws
-            then run unless draws is given); None is the default panel
-    draws   draw names in order ("k", "phi", "p"), as a sequence or one
-            space-separated string; default ("k",)
-    fields  further settings by name, e.g. k1=500, type=1
 
+def start(panel: Union[None, Record, _panel.Settings], draws: Optional[Draws],
+          fields: Mapping[str, Any]) -> Tuple[Panel, Tuple[str, ...]]:
+    """The panel a render starts from (the fields set on it) and its draws."""
+    if isinstance(panel, Record):
+        start_panel, default_draws = panel.panel.copy(), panel.draws or ("k",)
+    else:
+        start_panel, default_draws = Panel(panel or ()), ("k",)
+    start_panel.update(fields)
+    return start_panel, _draw_names(default_draws if draws is None else draws)
+
+
+def run(record: Record) -> Figure:
+    """Runs a record's draws; the figure, complete or partial (then its
+    error is set and carries it)."""
+    result = _kestrune.render(_state(record))
+    after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
+    stop = result.stop
+    if stop is None:
+        return Figure(result.image, after, record)
+    draws = record.draws or ("k",)
+    error = _errors.DRAW_ERRORS[stop.kind](
+        _text.decode(stop.box_text), _text.decode(stop.message), draws[stop.draw_index], stop.draw_index,
+        None if stop.field is None else FIELDS[stop.field - 1], stop.point, _text.decode(stop.reason))
+    figure = Figure(result.image, after, record, error)
+    error.figure = figure
+    return figure
+
+
+def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None,
+           **fields: Any) -> Figure:
+    """Runs the draws on a panel.
+
+    Parameters
+    ----------
+    panel : Panel, mapping, Record or None
+        A Panel, a mapping by ``EditN`` or alias, or a Record (whose draws
+        then run unless `draws` is given); None is the default panel.
+    draws : str or iterable of str, optional
+        Draw names in order (``"k"``, ``"phi"``, ``"p"``), as a sequence or one
+        space-separated string; default ``("k",)``, or the record's.
+    **fields
+        Further settings by name, e.g. ``k1=500, type=1``.
+
+    Returns
+    -------
+    Figure
+        The picture, the panel after the draws and the record that makes it.
+
+    Raises
+    ------
+    DrawError
+        The subclass of the kind of a draw that stopped, carrying the partial
+        figure as its `figure`.
+    KeyError, TypeError, ValueError
+        An unknown name, a value of the wrong type, an unknown draw.
+
+    Notes
+    -----
     The draws run without the GIL, so renders in several threads overlap.
-    A draw that stops raises the DrawError subclass of its kind, carrying the
-    partial figure as its `figure`.
     """
-    record = _start(panel, draws, fields)
-    figure = _figure(record, _kestrune.render(record._state()))
+    figure = run(Record(*start(panel, draws, fields)))
     if figure.error is not None:
         raise figure.error
     return figure

@@ -3,9 +3,9 @@ UTF-8 (a parameter file may hold any) come back as lone surrogates and
 return to the same bytes, so no text changes on its way through Python."""
 
 
-def encode(text):
+def encode(text: str) -> bytes:
     return text.encode("utf-8", "surrogateescape")
 
 
-def decode(data):
+def decode(data: bytes) -> str:
     return data.decode("utf-8", "surrogateescape")
