@@ -41,13 +41,15 @@ def test_integers_become_their_decimal_text_and_texts_stay_as_typed(value, text)
     ("Edit38", 1, KeyError, "names are Edit1 to Edit37"),
     ("Edit03", 1, KeyError, "names are Edit1 to Edit37"),
 ])
-def test_refused_names_and_values_say_why(name, value, error, message):
+def test_refused_names_and_values_say_why_in_render_and_sweep(name, value, error, message):
     panel = kestrune.Panel()
     with pytest.raises(error, match=message):
         panel[name] = value
     assert panel == kestrune.Panel()
     with pytest.raises(error, match=message):
         kestrune.render(**{name: value})
+    with pytest.raises(error, match=message):  # a sweep refuses it alike, before any draw
+        next(kestrune.sweep(**{name: [value]}))
 
 
 def test_to_dict_and_from_dict_round_trip():

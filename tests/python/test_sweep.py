@@ -36,12 +36,14 @@ def test_a_stopped_draw_ends_the_sweep_unless_keep_going():
     assert figures[1].error.figure is figures[1]
 
 
-@pytest.mark.parametrize("values, message", [
-    ({"k3": [1]}, "k3"),
-    ({"k1": [500], "Edit3": [600]}, "Edit3"),
+@pytest.mark.parametrize("values, error, message", [
+    ({"k3": "1,2"}, KeyError, "'k3'.*closest: k2, k1"),
+    ({"k1": 5}, TypeError, "k1 takes a list or range of values, or a string"),
+    ({"k1": [500], "Edit3": [600]}, ValueError, "Edit3"),
+    ({"k1": "1:5:0"}, ValueError, "1:5:0"),
 ])
-def test_a_sweep_it_cannot_make_is_refused_before_any_draw(values, message):
-    with pytest.raises(ValueError, match=message):
+def test_a_sweep_it_cannot_make_is_refused_before_any_draw(values, error, message):
+    with pytest.raises(error, match=message):
         next(kestrune.sweep(**values))
 
 

@@ -12,7 +12,7 @@ Value = Union[str, int]  # a field's text, or a selection's item
 Settings = Union[Mapping[str, Any], Iterable[Tuple[str, Any]]]
 
 
-def _field_text(name: str, value: object) -> str:
+def field_text(name: str, value: object) -> str:
     if isinstance(value, str):
         _text.encode(value)  # a text the engine cannot hold fails here, not in a draw
         return value
@@ -24,7 +24,7 @@ def _field_text(name: str, value: object) -> str:
     raise TypeError(f"{name} takes a text or an integer, not {type(value).__name__} {value!r}")
 
 
-def _selection(name: str, value: object) -> int:
+def selection(name: str, value: object) -> int:
     last = _fields.SELECTIONS[name]
     try:
         if isinstance(value, bool):
@@ -78,9 +78,9 @@ class Panel(Mapping):  # type: ignore[type-arg]
         if self._read_only:
             raise TypeError("this panel is part of a figure or record and is read-only: copy() it to change it")
         if isinstance(key, str):
-            self._selections[key] = _selection(key, value)
+            self._selections[key] = selection(key, value)
         else:
-            self._texts[key - 1] = _field_text(name, value)
+            self._texts[key - 1] = field_text(name, value)
 
     def __iter__(self) -> Iterator[str]:
         yield from (f.name for f in _fields.FIELDS)

@@ -2,8 +2,7 @@
 
 from __future__ import annotations
 
-import operator
-from typing import Any, Iterable, Iterator, Optional, Tuple, Union
+from typing import Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import _fields, _kestrune, _panel, _text
 from ._figure import Draws, Figure, Record, run, start
@@ -11,12 +10,19 @@ from ._figure import Draws, Figure, Record, run, start
 Values = Union[str, Iterable[Union[int, str]]]
 
 
-def _axis(name: str, values: Values) -> Tuple[str, Union[str, list]]:  # type: ignore[type-arg]
+def _axis(name: str, values: Values) -> Tuple[str, Union[str, List[bytes]]]:
     """One axis: a string as --sweep takes it ("250:1000:250", "V1,V2"), or
-    the values themselves (integers or texts, a text may hold a comma)."""
+    the values themselves (integers or texts, a text may hold a comma),
+    each refused as render() refuses it."""
+    key = _fields.key(name)
     if isinstance(values, str):
         return name, values
-    return name, [_text.encode(v if isinstance(v, str) else str(operator.index(v))) for v in values]
+    if not isinstance(values, Iterable):
+        raise TypeError(f"{name} takes a list or range of values, or a string as --sweep takes it, "
+                        f"not {type(values).__name__} {values!r}")
+    texts = [str(_panel.selection(key, v)) if isinstance(key, str) else _panel.field_text(name, v)
+             for v in values]
+    return name, [_text.encode(t) for t in texts]
 
 
 def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None, *,
