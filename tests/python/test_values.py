@@ -36,6 +36,13 @@ def test_every_change_is_refused(figure, change):
     assert figure.record.panel["k1"] == "500"
 
 
+def test_records_are_hashable_values_and_panels_to_change_are_not(figure):
+    assert {figure.record, kestrune.render(k1=500).record} == {figure.record}
+    assert hash(kestrune.Record({"k1": 500}, "k")) == hash(figure.record)
+    with pytest.raises(TypeError, match="unhashable"):
+        hash(kestrune.Panel())
+
+
 def test_a_copy_of_the_panel_changes_and_renders(figure):
     panel = figure.record.panel.copy()
     panel["k1"] = 900

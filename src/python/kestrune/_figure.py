@@ -45,8 +45,8 @@ class Record:
     """What makes a figure again: the panel before the first draw (with both
     selections) and the draws in order.
 
-    A record is a value: its panel is read-only and its attributes cannot be
-    set. ``render(record)`` replays it; ``render(record, k1=600)`` starts
+    A record is a value: its panel is read-only, its attributes cannot be
+    set, and it is hashable. ``render(record)`` replays it; ``render(record, k1=600)`` starts
     from it with a field changed.
 
     Parameters
@@ -87,7 +87,8 @@ class Record:
             return NotImplemented
         return self.panel == other.panel and self.draws == other.draws
 
-    __hash__ = None  # type: ignore[assignment]
+    def __hash__(self) -> int:
+        return hash((self.panel, self.draws))
 
     def __repr__(self) -> str:
         return f"kestrune.Record({self.panel!r}, draws={self.draws!r})"

@@ -57,11 +57,11 @@ class Panel(Mapping):  # type: ignore[type-arg]
     Notes
     -----
     The panels a `Figure` or a `Record` holds are read-only: setting a key
-    raises TypeError. ``copy()`` gives a panel to change.
+    raises TypeError, and they are hashable. ``copy()`` gives a panel to
+    change.
     """
 
     __slots__ = ("_texts", "_selections", "_read_only")
-    __hash__ = None  # type: ignore[assignment]
 
     def __init__(self, settings: Settings = (), /, **names: Any) -> None:
         self._texts: List[str] = [f.default for f in _fields.FIELDS]
@@ -100,6 +100,11 @@ class Panel(Mapping):  # type: ignore[type-arg]
         if isinstance(other, Panel):
             return self._texts == other._texts and self._selections == other._selections
         return super().__eq__(other)
+
+    def __hash__(self) -> int:
+        if not self._read_only:
+            raise TypeError("a panel that may change is unhashable; a figure's or record's panel is hashable")
+        return hash((tuple(self._texts), self._selections["type"], self._selections["mask"]))
 
     def __reduce__(self) -> Tuple[Any, ...]:
         return (_restore, (self._texts, self._selections["type"], self._selections["mask"], self._read_only))
