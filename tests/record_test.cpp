@@ -9,6 +9,7 @@
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
 #include "render/faults.h"
+#include "render/fpu.h"
 #include "render/k_draw.h"
 #include "render/phi_draw.h"
 #include "throw_message.h"
@@ -57,6 +58,23 @@ TEST(RenderFigure, RunsTheDrawsInOrderOnACopyOfThePanel) {
     phiDraw(drawing);
     EXPECT_EQ(panelText(figure.panel), panelText(panel));
     EXPECT_TRUE(samePixels(figure.picture, picture));
+}
+
+TEST(RenderFigure, DrawsUnderItsOwnControlWordsAndGivesTheCallerItsOwnBack) {
+    const Record record = recordOf({"k", "phi", "p"}, {}, 1, 0);
+    const Figure expected = renderFigure(record);
+    // 53-bit precision, rounding toward zero; flush-to-zero and denormals-are-zero.
+    const fpu::ControlWords host{0x0E7F, 0x9FC0 | 0x6000};
+    const fpu::ControlWords own = fpu::current();
+    fpu::load(host);
+    const Figure figure = renderFigure(record);
+    const fpu::ControlWords after = fpu::current();
+    fpu::load(own);
+    constexpr std::uint32_t kStatusFlags = 0x3F;
+    EXPECT_EQ(after.x87, host.x87);
+    EXPECT_EQ(after.mxcsr & ~kStatusFlags, host.mxcsr & ~kStatusFlags);
+    EXPECT_EQ(pixelSha256(figure.picture), pixelSha256(expected.picture));
+    EXPECT_EQ(panelText(figure.panel), panelText(expected.panel));
 }
 
 TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {

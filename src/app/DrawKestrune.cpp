@@ -19,6 +19,7 @@
 #include "app/t_radio_group.h"
 #include "panel/errors.h"
 #include "picture/picture_file.h"
+#include "render/draws.h"
 #include "render/k_draw.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
@@ -161,7 +162,7 @@ void TForm1::draw(void (*run)(kestrune::Drawing&)) {
     const HeldRepaints held(*centralWidget(), ProgressBar1);
     kestrune::Drawing drawing{*this, picture_, kestrune::SpiralType{RadioGroup1->itemIndex()},
                               kestrune::RegionMask{RadioGroup2->itemIndex()}};
-    run(drawing);
+    kestrune::runDraw(run, drawing);
 }
 
 std::string TForm1::text(int n) const { return field(n)->text().toStdString(); }

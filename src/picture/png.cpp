@@ -77,13 +77,7 @@ bool encodeInto(png_structp png, png_infop info, const Surface& surface, png_tex
     if (textCount > 0) png_set_text(png, info, texts, textCount);
     png_write_info(png, info);
     for (int y = 0; y < n; ++y) {
-        png_bytep p = row;
-        for (int x = 0; x < n; ++x) {
-            const std::uint32_t c = surface.pixel(x, y);  // 0xFFRRGGBB
-            *p++ = static_cast<png_byte>(c >> 16);
-            *p++ = static_cast<png_byte>(c >> 8);
-            *p++ = static_cast<png_byte>(c);
-        }
+        surface.rgbRow(y, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);

@@ -35,32 +35,6 @@ constexpr const char* kSoftware = "kestrune-render " KESTRUNE_VERSION;  // the r
 using Image = py::array_t<std::uint8_t, py::array::c_style>;
 using Texts = std::vector<std::string>;
 
-// The x87 and SSE control words every front end of the engine draws under:
-// those a process starts with (extended precision, rounding to nearest, all
-// exceptions masked, no flush to zero). A Python process may hold others: a
-// library built with fast-math sets flush-to-zero when it loads.
-class StartupControlWords {
-public:
-    StartupControlWords() {
-        asm volatile("fnstcw %0" : "=m"(cw_));
-        asm volatile("stmxcsr %0" : "=m"(csr_));
-        const std::uint16_t cw = 0x037F;
-        const std::uint32_t csr = 0x1F80;
-        asm volatile("fldcw %0" : : "m"(cw));
-        asm volatile("ldmxcsr %0" : : "m"(csr));
-    }
-    ~StartupControlWords() {
-        asm volatile("fldcw %0" : : "m"(cw_));
-        asm volatile("ldmxcsr %0" : : "m"(csr_));
-    }
-    StartupControlWords(const StartupControlWords&) = delete;
-    StartupControlWords& operator=(const StartupControlWords&) = delete;
-
-private:
-    std::uint16_t cw_ = 0;
-    std::uint32_t csr_ = 0;
-};
-
 // A record as the Python layer hands it over: the 37 texts before the
 // draws, the two selections, the draw names.
 struct RecordState {
@@ -84,12 +58,9 @@ kestrune::Record recordOf(const RecordState& state) {
 }
 
 // The engine's name of an error's kind, as the Python layer maps it.
-const char* kindOf(const kestrune::Exception& e) {
+std::string kindOf(const kestrune::Exception& e) {
     if (dynamic_cast<const kestrune::EConvertError*>(&e)) return "EConvertError";
-    if (dynamic_cast<const kestrune::EInvalidOp*>(&e)) return "EInvalidOp";
-    if (dynamic_cast<const kestrune::EZeroDivide*>(&e)) return "EZeroDivide";
-    if (dynamic_cast<const kestrune::EOverflow*>(&e)) return "EOverflow";
-    if (dynamic_cast<const kestrune::EDivByZero*>(&e)) return "EDivByZero";
+    if (const kestrune::FaultKind* kind = kestrune::faultKindOf(e)) return std::string(kind->className);
     return "Exception";
 }
 
@@ -124,14 +95,9 @@ struct RenderResult {
     std::optional<DrawStop> stop;
 };
 
-// RGB bytes, row 0 at the top, from the surface's 0xFFRRGGBB pixels.
+// RGB bytes, row 0 at the top.
 void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
-    const std::uint32_t* pixel = surface.bits();
-    for (int i = 0; i < kSize * kSize; ++i, ++pixel, out += 3) {
-        out[0] = static_cast<std::uint8_t>(*pixel >> 16);
-        out[1] = static_cast<std::uint8_t>(*pixel >> 8);
-        out[2] = static_cast<std::uint8_t>(*pixel);
-    }
+    for (int y = 0; y < kSize; ++y, out += kestrune::Surface::kRgbRowBytes) surface.rgbRow(y, out);
 }
 
 RenderResult render(const RecordState& state) {
@@ -141,7 +107,6 @@ RenderResult render(const RecordState& state) {
     kestrune::Figure figure;
     {
         py::gil_scoped_release released;
-        StartupControlWords controlWords;
         figure = kestrune::renderFigure(record);
         if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
     }

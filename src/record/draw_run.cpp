@@ -8,7 +8,7 @@ namespace kestrune {
 std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>& draws) {
     for (std::size_t i = 0; i < draws.size(); ++i) {
         try {
-            draws[i].draw(drawing);
+            runDraw(draws[i].draw, drawing);
         } catch (const Exception& e) {
             return DrawStop{std::current_exception(),
                             i + 1,

@@ -10,14 +10,6 @@ namespace kestrune {
 
 namespace {
 
-std::string faultKind(const Exception& error) {
-    if (dynamic_cast<const EInvalidOp*>(&error)) return "invalid floating-point operation";
-    if (dynamic_cast<const EZeroDivide*>(&error)) return "floating-point division by zero";
-    if (dynamic_cast<const EOverflow*>(&error)) return "floating-point overflow";
-    if (dynamic_cast<const EDivByZero*>(&error)) return "integer division by zero";
-    return "";
-}
-
 std::string conversion(int n, const PanelTexts& panel) {
     return "Edit" + std::to_string(n) + " (" + std::string(fieldInfo(n).alias) + ") holds '" +
            shownText(panel.text(n), kShownFieldText) + "', which is not an integer";
@@ -34,7 +26,7 @@ std::string fault(const std::string& kind, const Exception& error) {
 
 std::string whyDrawStopped(const Exception& error, const PanelTexts& panel) {
     if (const auto n = error.field()) return conversion(*n, panel);
-    if (const std::string kind = faultKind(error); !kind.empty()) return fault(kind, error);
+    if (const FaultKind* kind = faultKindOf(error)) return fault(std::string(kind->description), error);
     return shownText(error.message(), kShownFieldText);
 }
 

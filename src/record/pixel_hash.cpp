@@ -10,16 +10,9 @@ namespace kestrune {
 std::string pixelSha256(const Surface& surface) {
     sha256_ctx context;
     sha256_init(&context);
-    constexpr std::size_t kRowBytes = std::size_t{3} * Surface::kSize;
-    std::array<std::uint8_t, kRowBytes> row{};
+    std::array<std::uint8_t, Surface::kRgbRowBytes> row{};
     for (int y = 0; y < Surface::kSize; ++y) {
-        std::uint8_t* p = row.data();
-        for (int x = 0; x < Surface::kSize; ++x) {
-            const std::uint32_t c = surface.pixel(x, y);  // 0xFFRRGGBB
-            *p++ = static_cast<std::uint8_t>(c >> 16);
-            *p++ = static_cast<std::uint8_t>(c >> 8);
-            *p++ = static_cast<std::uint8_t>(c);
-        }
+        surface.rgbRow(y, row.data());
         sha256_update(&context, row.size(), row.data());
     }
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};

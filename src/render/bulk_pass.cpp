@@ -7,14 +7,9 @@ namespace kestrune {
 Fault currentFault() {
     try {
         throw;
-    } catch (const EInvalidOp&) {
-        return Fault::InvalidOp;
-    } catch (const EZeroDivide&) {
-        return Fault::ZeroDivide;
-    } catch (const EOverflow&) {
-        return Fault::Overflow;
-    } catch (const EDivByZero&) {
-        return Fault::DivByZero;
+    } catch (const Exception& error) {
+        if (const FaultKind* kind = faultKindOf(error)) return kind->fault;
+        throw;
     }
 }
 

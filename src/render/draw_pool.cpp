@@ -7,27 +7,6 @@
 
 namespace kestrune {
 
-namespace {
-
-// The FPU and SSE control words: rounding, precision and exception masks.
-// A helper computes under the caller's, so its roundings are the caller's.
-std::uint16_t storedControlWord() {
-    std::uint16_t cw;
-    asm volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-std::uint32_t storedMxcsr() {
-    std::uint32_t csr;
-    asm volatile("stmxcsr %0" : "=m"(csr));
-    return csr;
-}
-void loadControlWords(std::uint16_t cw, std::uint32_t csr) {
-    asm volatile("fldcw %0" : : "m"(cw));
-    asm volatile("ldmxcsr %0" : : "m"(csr));
-}
-
-}  // namespace
-
 DrawPool& DrawPool::shared() {
     // Never destroyed: in a forked process its condition variables still
     // count the parent's waiting helpers, and destroying them would wait
@@ -66,8 +45,9 @@ void DrawPool::run(int count, const Job& job) {
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
         open_ = true;
-        controlWord_ = storedControlWord();
-        mxcsr_ = storedMxcsr();
+        // A helper computes under the caller's control words, so its
+        // roundings are the caller's.
+        callerWords_ = fpu::current();
         ++generation_;
     }
     wake_.notify_all();
@@ -113,7 +93,7 @@ void DrawPool::helperLoop() {
             if (stopping_) return;
             seen = generation_;
             ++joined_;
-            loadControlWords(controlWord_, mxcsr_);
+            fpu::load(callerWords_);
         }
         work();
         {

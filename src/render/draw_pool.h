@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "render/fpu.h"
+
 namespace kestrune {
 
 class DrawPool {
@@ -58,8 +60,7 @@ private:
     std::exception_ptr failure_;  // the current run's, of the lowest index
     int failureIndex_ = 0;
     bool stopping_ = false;
-    std::uint16_t controlWord_ = 0;
-    std::uint32_t mxcsr_ = 0;
+    fpu::ControlWords callerWords_;  // the current run's caller's
     std::vector<std::thread> helpers_;
     const int owner_;  // the process the helpers run in
 };

@@ -1,4 +1,5 @@
-// The draws by name, for front ends that pick one at run time.
+// The draws by name, for front ends that pick one at run time, and the one
+// way every front end runs a draw.
 #pragma once
 
 #include <string_view>
@@ -11,5 +12,9 @@ using DrawFunction = void (*)(Drawing&);
 
 // "k" and the other draws the engine has; nullptr for an unknown name.
 DrawFunction drawNamed(std::string_view name);
+
+// draw(drawing) under the draws' floating-point environment (fpu.h); the
+// caller's control words are its own again on return, also by an exception.
+void runDraw(DrawFunction draw, Drawing& drawing);
 
 }  // namespace kestrune

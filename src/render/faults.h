@@ -1,6 +1,10 @@
 // The arithmetic faults that stop a draw, with their messages.
 #pragma once
 
+#include <optional>
+#include <span>
+#include <string_view>
+
 #include "panel/errors.h"
 
 namespace kestrune {
@@ -38,6 +42,22 @@ public:
 // A fault as a value, for code that computes many points before it commits
 // them in walk order.
 enum class Fault : unsigned char { None, InvalidOp, ZeroDivide, Overflow, DivByZero };
+
+// Each fault by its value, its class and what it is in words: the one map
+// the bulk pass, the renderer's messages and the Python binding read.
+struct FaultKind {
+    Fault fault;
+    std::string_view className;    // "EInvalidOp": the exception the window's handler reports
+    std::string_view description;  // "invalid floating-point operation"
+    bool (*isKind)(const Exception& error);
+    void (*raiseAt)(std::optional<GridIndex> point);  // never returns
+};
+
+// Every fault but Fault::None.
+std::span<const FaultKind> faultKinds();
+
+// The kind of an error raised as an arithmetic fault; nullptr for any other.
+const FaultKind* faultKindOf(const Exception& error);
 
 [[noreturn]] void raise(Fault fault);
 

@@ -22,4 +22,13 @@ void Surface::fill(Colour colour) {
     std::fill_n(pixels(), kSize * kSize, shown(colour));
 }
 
+void Surface::rgbRow(int y, std::uint8_t* out) const {
+    const std::uint32_t* pixel = pixels() + static_cast<std::size_t>(y) * kSize;
+    for (int x = 0; x < kSize; ++x, ++pixel, out += 3) {
+        out[0] = static_cast<std::uint8_t>(*pixel >> 16);  // 0xFFRRGGBB
+        out[1] = static_cast<std::uint8_t>(*pixel >> 8);
+        out[2] = static_cast<std::uint8_t>(*pixel);
+    }
+}
+
 }  // namespace kestrune

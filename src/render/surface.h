@@ -57,6 +57,13 @@ public:
 
     Colour brush() const { return brush_; }
 
+    static constexpr std::size_t kRgbRowBytes = std::size_t{3} * kSize;
+
+    // Row y (0 at the top) as kRgbRowBytes bytes, each pixel's red, green
+    // and blue: what a PNG holds, what the pixels' SHA-256 is taken over and
+    // what Python's arrays show, one conversion so that they all agree.
+    void rgbRow(int y, std::uint8_t* out) const;
+
 private:
     static constexpr std::size_t kBytes = std::size_t{kSize} * kSize * sizeof(std::uint32_t);
     std::uint32_t* pixels() const { return reinterpret_cast<std::uint32_t*>(pixels_.data()); }
