@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-extra fonts-ipafont-gothic
   libpng-dev nettle-dev dpkg-dev file
   imagemagick desktop-file-utils
-  pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy python3-numpydoc
 )
 
 missing=()

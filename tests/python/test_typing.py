@@ -1,7 +1,9 @@
-"""The package's types: the binding's stub names exactly what the binding
-holds, mypy's stubtest finds them agreeing, and the package checks strictly."""
+"""The package's types and docs: the binding's stub names exactly what the
+binding holds, mypy's stubtest finds them agreeing, the package checks
+strictly, and the public docstrings document what each call takes and gives."""
 
 import ast
+import inspect
 import os
 import subprocess
 import sys
@@ -9,6 +11,7 @@ from pathlib import Path
 
 import kestrune
 from kestrune import _kestrune
+from numpydoc.validate import validate
 
 PACKAGE = Path(kestrune.__file__).parent
 MYPY = [sys.executable, "-m", "mypy", "--cache-dir", os.devnull]
@@ -50,3 +53,26 @@ def test_stubtest_and_a_strict_check_agree_with_the_package():
                             cwd=PACKAGE.parent, timeout=600)
     assert strict.returncode == 0, strict.stdout + strict.stderr
     assert (PACKAGE / "py.typed").exists()
+
+
+# numpydoc's checks that catch a docstring out of step with its call: a
+# parameter or a return left out, one that no longer exists, no summary.
+DOC_CHECKS = {"GL08", "SS01", "PR01", "PR02", "PR03", "PR07", "RT01", "YD01"}
+
+
+def public_api():
+    for name in kestrune.__all__:
+        obj = getattr(kestrune, name)
+        if not (inspect.isclass(obj) or inspect.isfunction(obj)):
+            continue
+        if inspect.isfunction(obj) or {"__init__", "__new__"} & set(vars(obj)):  # a subclass shares its base's
+            yield f"kestrune.{name}"
+        for member, value in vars(obj).items() if inspect.isclass(obj) else ():
+            if not member.startswith("_") and (isinstance(value, (property, classmethod)) or inspect.isfunction(value)):
+                yield f"kestrune.{name}.{member}"
+
+
+def test_public_docstrings_document_what_each_call_takes_and_gives():
+    problems = {name: [(code, text) for code, text in validate(name)["errors"] if code in DOC_CHECKS]
+                for name in public_api()}
+    assert {name: found for name, found in problems.items() if found} == {}

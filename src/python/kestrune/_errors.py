@@ -13,15 +13,16 @@ if TYPE_CHECKING:
 class DrawError(Exception):
     """A draw stopped, as the window's error box would report it.
 
-    Attributes
+    Each parameter is kept as the attribute of its name; ``figure`` is set
+    once the partial figure is made.
+
+    Parameters
     ----------
     box_text : str
         The window's error box text: the engine's message and its final ".".
         Also readable as ``text``, its former name.
     message : str
         The engine's message.
-    kind : str
-        The engine's name of the kind, e.g. ``"EConvertError"``.
     draw : str
         The draw that stopped: ``"k"``, ``"phi"`` or ``"p"``.
     draw_index : int
@@ -36,6 +37,12 @@ class DrawError(Exception):
     reason : str or None
         What stopped the draw and where, in English, as the second error line
         of kestrune-render says it.
+
+    Attributes
+    ----------
+    kind : str
+        The engine's name of the kind, e.g. ``"EConvertError"``, one per
+        subclass.
     figure : Figure or None
         The figure as the draws left it: the partial picture and the panel
         with the texts written so far.
@@ -110,21 +117,27 @@ class SaveError(OSError):
     """A file that could not be written.
 
     ``str()`` is the renderer's English line ("cannot create f.png: No such
-    file or directory").
+    file or directory"). Each parameter is kept as the attribute of its name.
 
-    Attributes
+    Parameters
     ----------
-    errno : int or None
-        The system's error number; None where the system gave none.
-    strerror : str or None
-        Its text, as ``os.strerror`` gives it.
-    filename : str
-        The file as it was named.
     box_text : str
         The window's error box text, e.g. "ファイル f.png を作成できません.";
         also readable as ``text``, its former name.
     kind : str
         The engine's kind: ``"EFCreateError"`` or ``"EWriteError"``.
+    filename : str
+        The file as it was named.
+    errno : int
+        The system's error number, 0 where the system gave none (the
+        attribute is then None).
+    reason : str, optional
+        The English line; the error box text when not given.
+
+    Attributes
+    ----------
+    strerror : str or None
+        The error number's text, as ``os.strerror`` gives it.
     """
 
     def __init__(self, box_text: str, kind: str, filename: str, errno: int = 0,

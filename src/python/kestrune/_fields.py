@@ -17,7 +17,7 @@ Key = Union[int, str]  # a field's number, or "type" / "mask"
 class Field(NamedTuple):
     """One field of the panel, as the window and ``kestrune-render --fields`` show it.
 
-    Attributes
+    Parameters
     ----------
     number : int
         1 to 37.

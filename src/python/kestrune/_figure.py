@@ -94,7 +94,12 @@ class Record:
         return f"kestrune.Record({self.panel!r}, draws={self.draws!r})"
 
     def render(self) -> Figure:
-        """``render(self)``: the figure this record makes."""
+        """The figure this record makes: ``render(self)``.
+
+        Returns
+        -------
+        Figure
+        """
         return render(self)
 
 
@@ -122,17 +127,19 @@ class Figure:
     A figure is a value: none of its attributes can be set, its panel and its
     record's are read-only and so is its image, and `save` refuses pixels
     that are no longer the ones drawn. ``np.asarray(figure)`` is its image; in
-    a notebook it shows itself as the PNG `save` writes.
+    a notebook it shows itself as the PNG `save` writes. `render` makes
+    figures; each parameter is kept as the attribute of its name.
 
-    Attributes
+    Parameters
     ----------
     image : numpy.ndarray or None
         Shape (512, 512, 3), uint8 RGB, row 0 at the top; read-only, so that it
         stays the picture its record makes (``image.copy()`` to change it).
         None when the first draw stopped before it touched the picture (the
         phi draw reads its first fields before).
-    panel : Panel
-        The panel after the draws, as the window would show it (read-only).
+    panel : Panel or mapping
+        The panel after the draws, as the window would show it (kept
+        read-only).
     record : Record
         The panel before the draws and the draws: ``render(record)`` makes
         the same figure again.
@@ -237,6 +244,11 @@ class Figure:
         format : {'png', 'bmp'}
         keep_partial : bool
             Allow a figure whose draws stopped.
+
+        Returns
+        -------
+        bytes
+            A PNG carrying the record, or the BMP.
         """
         image, chunks = self._encoded(_format_of(None, format), b"the PNG", keep_partial)
         return _kestrune.encode_picture(image, chunks)
@@ -294,6 +306,11 @@ class Figure:
 
     def save_record(self, path: PathName) -> None:
         """Writes `record_text` to a file through the same safe writer.
+
+        Parameters
+        ----------
+        path : str, bytes or path-like
+            The file, replaced only once every byte is on disk.
 
         Raises
         ------

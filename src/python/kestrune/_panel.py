@@ -120,6 +120,7 @@ class Panel(Mapping):  # type: ignore[type-arg]
         Parameters
         ----------
         settings : mapping or iterable of (name, value) pairs, optional
+            Fields and selections by ``EditN``, alias, ``type`` or ``mask``.
         **names
             Further settings by name.
         """
@@ -130,16 +131,37 @@ class Panel(Mapping):  # type: ignore[type-arg]
             self[name] = value
 
     def copy(self) -> Panel:
-        """A panel with the same texts and selections that may be changed."""
+        """A panel with the same texts and selections that may be changed.
+
+        Returns
+        -------
+        Panel
+        """
         return Panel(self)
 
     def to_dict(self) -> Dict[str, Value]:
-        """Every key with its value: ``EditN`` texts, then ``type`` and ``mask``."""
+        """Every key with its value.
+
+        Returns
+        -------
+        dict
+            ``EditN`` texts, then ``type`` and ``mask``.
+        """
         return dict(self.items())
 
     @classmethod
     def from_dict(cls, settings: Mapping[str, Value]) -> Panel:
-        """A panel from a mapping by ``EditN`` or alias; keys left out keep their defaults."""
+        """A panel from a mapping by ``EditN`` or alias.
+
+        Parameters
+        ----------
+        settings : mapping
+            Keys left out keep their defaults.
+
+        Returns
+        -------
+        Panel
+        """
         return cls(settings)
 
     def __repr__(self) -> str:
