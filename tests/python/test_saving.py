@@ -43,7 +43,8 @@ def test_a_notebook_shows_the_png_save_writes(figure, tmp_path):
 
 
 @pytest.mark.parametrize("file, format, message", [
-    ("z.jpg", None, r"'.*z\.jpg' names no picture format: end the name in \.bmp or \.png, or give format='bmp' or format='png'"),
+    ("z.jpg", None,
+     r"'.*z\.jpg' names no picture format: end the name in \.bmp or \.png, or give format='bmp' or format='png'"),
     ("z", None, "end the name in .bmp or .png"),
     (io.BytesIO(), None, "a file object without a name names no picture format"),
     ("z.png", "jpeg", "the formats are 'bmp' and 'png'"),

@@ -23,7 +23,8 @@ def stub_names():
     names = {}
     for node in tree.body:
         if isinstance(node, ast.ClassDef):
-            names[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)} - {"__init__", "__len__"}
+            members = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
+            names[node.name] = members - {"__init__", "__len__"}
         elif isinstance(node, ast.FunctionDef):
             names[node.name] = None
         elif isinstance(node, ast.AnnAssign):
@@ -68,7 +69,9 @@ def public_api():
         if inspect.isfunction(obj) or {"__init__", "__new__"} & set(vars(obj)):  # a subclass shares its base's
             yield f"kestrune.{name}"
         for member, value in vars(obj).items() if inspect.isclass(obj) else ():
-            if not member.startswith("_") and (isinstance(value, (property, classmethod)) or inspect.isfunction(value)):
+            if member.startswith("_"):
+                continue
+            if isinstance(value, (property, classmethod)) or inspect.isfunction(value):
                 yield f"kestrune.{name}.{member}"
 
 

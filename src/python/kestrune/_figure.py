@@ -21,6 +21,7 @@ DRAWS: Tuple[str, ...] = ("k", "phi", "p")
 FORMATS: Tuple[str, ...] = ("bmp", "png")
 
 Draws = Union[str, Iterable[str]]
+Chunks = List[Tuple[str, bytes]]  # a PNG's text chunks: keyword, text
 PathName = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
@@ -208,7 +209,8 @@ class Figure:
 
     def _figure_state(self) -> _kestrune.FigureState:
         e = self.error
-        return _kestrune.FigureState(_panel.engine_texts(self.panel), self.image, None if e is None else e.draw_index,
+        return _kestrune.FigureState(_panel.engine_texts(self.panel), self.image,
+                                     None if e is None else e.draw_index,
                                      b"" if e is None else _text.encode(e.box_text))
 
     def _carriable(self, png: bool, name: bytes) -> None:
@@ -229,7 +231,7 @@ class Figure:
                              "turned back on and it was changed): copy the image to change it")
         return self.image
 
-    def _encoded(self, format: str, name: bytes, keep_partial: bool) -> Tuple[Image, Optional[List[Tuple[str, bytes]]]]:
+    def _encoded(self, format: str, name: bytes, keep_partial: bool) -> Tuple[Image, Optional[Chunks]]:
         image = self._check_savable(keep_partial)
         if format == "bmp":
             return image, None
