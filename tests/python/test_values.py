@@ -36,6 +36,11 @@ def test_every_change_is_refused(figure, change):
     assert figure.record.panel["k1"] == "500"
 
 
+def test_a_figure_comes_only_from_a_draw():
+    with pytest.raises(TypeError, match="figures come from kestrune.render"):
+        kestrune.Figure(np.zeros((512, 512, 3), np.uint8), kestrune.Panel(), kestrune.Record())
+
+
 def test_records_are_hashable_values_and_panels_to_change_are_not(figure):
     assert {figure.record, kestrune.render(k1=500).record} == {figure.record}
     assert hash(kestrune.Record({"k1": 500}, "k")) == hash(figure.record)

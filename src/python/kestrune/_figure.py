@@ -128,19 +128,24 @@ class Figure:
     A figure is a value: none of its attributes can be set, its panel and its
     record's are read-only and so is its image, and `save` refuses pixels
     that are no longer the ones drawn. ``np.asarray(figure)`` is its image; in
-    a notebook it shows itself as the PNG `save` writes. `render` makes
-    figures; each parameter is kept as the attribute of its name.
+    a notebook it shows itself as the PNG `save` writes. Only `render` and
+    `sweep` make figures, from the record they draw, so a figure's record
+    always makes its pixels.
 
     Parameters
+    ----------
+    *args, **kwargs
+        Refused: calling ``Figure`` raises TypeError.
+
+    Attributes
     ----------
     image : numpy.ndarray or None
         Shape (512, 512, 3), uint8 RGB, row 0 at the top; read-only, so that it
         stays the picture its record makes (``image.copy()`` to change it).
         None when the first draw stopped before it touched the picture (the
         phi draw reads its first fields before).
-    panel : Panel or mapping
-        The panel after the draws, as the window would show it (kept
-        read-only).
+    panel : Panel
+        The panel after the draws, as the window would show it (read-only).
     record : Record
         The panel before the draws and the draws: ``render(record)`` makes
         the same figure again.
@@ -156,18 +161,9 @@ class Figure:
     error: Optional[_errors.DrawError]
     _sha256: Optional[str]
 
-    def __init__(self, image: Optional[Image], panel: _panel.Settings, record: Record,
-                 error: Optional[_errors.DrawError] = None) -> None:
-        if image is not None:
-            if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == "uint8"):
-                image = image.astype("uint8", order="C", copy=True)
-            image.flags.writeable = False
-        set_ = object.__setattr__
-        set_(self, "image", image)
-        set_(self, "panel", _panel.read_only(panel))
-        set_(self, "record", record)
-        set_(self, "error", error)
-        set_(self, "_sha256", None if image is None else hashlib.sha256(image.tobytes()).hexdigest())
+    def __init__(self, *args: object, **kwargs: object) -> None:
+        raise TypeError("figures come from kestrune.render() and kestrune.sweep(), which draw them from "
+                        "their records")
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError("a Figure is read-only: render() makes another")
@@ -325,10 +321,24 @@ class Figure:
         _raise_failure(_kestrune.write_file(name, data), name)
 
 
-def _restore(image: Optional[Image], panel: Panel, record: Record, sha256: Optional[str]) -> Figure:
-    figure = Figure(image, panel, record)
-    object.__setattr__(figure, "_sha256", sha256)  # as drawn, whatever the pixels are now
+def _made(image: Optional[Image], panel: Panel, record: Record, error: Optional[_errors.DrawError] = None,
+          sha256: Optional[str] = None) -> Figure:
+    """The figure of a record's draws: the image made read-only (a copy when
+    the array does not own its pixels), and the SHA-256 they were drawn with."""
+    if image is not None:
+        if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == "uint8"):
+            image = image.astype("uint8", order="C", copy=True)
+        image.flags.writeable = False
+        sha256 = sha256 or hashlib.sha256(image.tobytes()).hexdigest()
+    figure = object.__new__(Figure)
+    for name, value in (("image", image), ("panel", _panel.read_only(panel)), ("record", record),
+                        ("error", error), ("_sha256", sha256)):
+        object.__setattr__(figure, name, value)
     return figure
+
+
+def _restore(image: Optional[Image], panel: Panel, record: Record, sha256: Optional[str]) -> Figure:
+    return _made(image, panel, record, None, sha256)  # as drawn, whatever the pixels are now
 
 
 def _raise_failure(failure: Optional[_kestrune.WriteFailure], name: bytes) -> None:
@@ -355,12 +365,12 @@ def run(record: Record) -> Figure:
     after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
     stop = result.stop
     if stop is None:
-        return Figure(result.image, after, record)
+        return _made(result.image, after, record)
     draws = record.draws or ("k",)
     error = _errors.DRAW_ERRORS[stop.kind](
         _text.decode(stop.box_text), _text.decode(stop.message), draws[stop.draw_index], stop.draw_index,
         None if stop.field is None else FIELDS[stop.field - 1], stop.point, _text.decode(stop.reason))
-    figure = Figure(result.image, after, record, error)
+    figure = _made(result.image, after, record, error)
     error.figure = figure
     return figure
 
