@@ -42,7 +42,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.picture().empty());  // no draw before this one in the process
-        const double ms = clickMs(phi ? form.Button3 : form.Button1);
+        const double ms = clickMs(phi ? form.phiDrawButton : form.kDrawButton);
         QVERIFY(!form.picture().empty());
         qInfo("first draw: %.2f ms", ms);
     }
@@ -53,7 +53,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QPushButton* button = phi ? form.Button3 : form.Button1;
+        QPushButton* button = phi ? form.phiDrawButton : form.kDrawButton;
         button->click();
         std::vector<double> ms;
         for (int i = 0; i < 10; ++i) ms.push_back(clickMs(button));

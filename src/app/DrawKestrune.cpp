@@ -60,6 +60,7 @@ void kestrune::app::setApplicationTitle() {
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(kestrune::app::kCaption));
     createControls();
     createMenu();
@@ -83,11 +84,12 @@ TForm1::~TForm1() = default;
 // One file, named as typed (no filter, no extension added), replaced
 // without a question when it exists.
 void TForm1::createSaveDialog() {
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setSizeGripEnabled(true);
+    saveDialog = new QFileDialog(this);
+    saveDialog->setObjectName(QStringLiteral("SaveDialog1"));
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    saveDialog->setSizeGripEnabled(true);
 }
 
 // The dialog opens in "d:\Parvisk". Linux has no drive letters: the folder
@@ -102,15 +104,15 @@ void TForm1::wire() {
     const auto on = [this](auto* sender, auto signal, Handler handler) {
         connect(sender, signal, this, [this, handler] { guarded(handler); });
     };
-    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(BitBtn1, &QPushButton::clicked, &TForm1::BitBtn1Click);
-    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
-    on(RadioGroup1, &TRadioGroup::changed, &TForm1::RadioGroup1Click);
-    on(RadioGroup2, &TRadioGroup::changed, &TForm1::RadioGroup2Click);
-    on(save1, &QAction::triggered, &TForm1::save1Click);
-    on(saveas1, &QAction::triggered, &TForm1::saveas1Click);
+    on(kDrawButton, &QPushButton::clicked, &TForm1::onKDraw);
+    on(closeButton, &QPushButton::clicked, &TForm1::onClose);
+    on(manualSaveButton, &QPushButton::clicked, &TForm1::onManualSave);
+    on(phiDrawButton, &QPushButton::clicked, &TForm1::onPhiDraw);
+    on(pDrawButton, &QPushButton::clicked, &TForm1::onPDraw);
+    on(spiralTypeGroup, &TRadioGroup::changed, &TForm1::onSpiralTypeChanged);
+    on(regionMaskGroup, &TRadioGroup::changed, &TForm1::onRegionMaskChanged);
+    on(saveAction, &QAction::triggered, &TForm1::onSave);
+    on(saveAsAction, &QAction::triggered, &TForm1::onSaveAs);
 }
 
 // An error ends the handler where it stands and shows in the error box;
@@ -132,13 +134,13 @@ void TForm1::showError(const std::string& message) {
     execErrorBox(box);
 }
 
-// Enter without Shift, Ctrl or Alt presses the focused button, else Button1;
+// Enter without Shift, Ctrl or Alt presses the focused button, else the k-based draw's;
 // line edits and radio items pass Enter on to the window.
 void TForm1::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
         auto* focused = qobject_cast<QPushButton*>(focusWidget());
-        (focused && focused->isEnabled() ? focused : Button1)->click();
+        (focused && focused->isEnabled() ? focused : kDrawButton)->click();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -149,19 +151,19 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 // several columns, so between the ends of a pass it is redrawn at most once
 // a display frame; no motion is lost to the eye.
 void TForm1::showProgress(int position) {
-    const int value = std::min(position, ProgressBar1->maximum());
-    if (value == ProgressBar1->value()) return;
-    ProgressBar1->setValue(value);
-    if (value == 0 || value == ProgressBar1->maximum() || progressShown_.hasExpired(kFrameMs)) {
-        ProgressBar1->repaint();
+    const int value = std::min(position, progressBar->maximum());
+    if (value == progressBar->value()) return;
+    progressBar->setValue(value);
+    if (value == 0 || value == progressBar->maximum() || progressShown_.hasExpired(kFrameMs)) {
+        progressBar->repaint();
         progressShown_.restart();
     }
 }
 
 void TForm1::draw(void (*run)(kestrune::Drawing&)) {
-    const HeldRepaints held(*centralWidget(), ProgressBar1);
-    kestrune::Drawing drawing{*this, picture_, kestrune::SpiralType{RadioGroup1->itemIndex()},
-                              kestrune::RegionMask{RadioGroup2->itemIndex()}};
+    const HeldRepaints held(*centralWidget(), progressBar);
+    kestrune::Drawing drawing{*this, picture_, kestrune::SpiralType{spiralTypeGroup->itemIndex()},
+                              kestrune::RegionMask{regionMaskGroup->itemIndex()}};
     kestrune::runDraw(run, drawing);
 }
 
@@ -169,13 +171,13 @@ std::string TForm1::text(int n) const { return field(n)->text().toStdString(); }
 
 void TForm1::setText(int n, const std::string& text) { field(n)->setText(QString::fromStdString(text)); }
 
-void TForm1::Button1Click() { draw(kestrune::kDraw); }
+void TForm1::onKDraw() { draw(kestrune::kDraw); }
 
-void TForm1::BitBtn1Click() { close(); }
+void TForm1::onClose() { close(); }
 
-void TForm1::save1Click() {
+void TForm1::onSave() {
     if (fileName_.isEmpty()) {
-        saveas1Click();
+        onSaveAs();
         return;
     }
     kestrune::writePicture(picture_, QFile::encodeName(fileName_).toStdString());
@@ -183,25 +185,25 @@ void TForm1::save1Click() {
 
 // A confirmed name is remembered even when the save then fails, so the next
 // Save tries it again.
-void TForm1::saveas1Click() {
+void TForm1::onSaveAs() {
     if (fileName_.isEmpty()) {
-        SaveDialog1->setDirectory(initialFolder());
-        SaveDialog1->selectFile(QString());
+        saveDialog->setDirectory(initialFolder());
+        saveDialog->selectFile(QString());
     } else {
-        SaveDialog1->selectFile(fileName_);
+        saveDialog->selectFile(fileName_);
     }
-    const std::optional<QString> chosen = execSaveDialog(*SaveDialog1);
+    const std::optional<QString> chosen = execSaveDialog(*saveDialog);
     if (!chosen) return;
     fileName_ = *chosen;
-    save1Click();
+    onSave();
 }
 
-void TForm1::RadioGroup1Click() { Button1Click(); }
+void TForm1::onSpiralTypeChanged() { onKDraw(); }
 
-void TForm1::Button2Click() { saveas1Click(); }
+void TForm1::onManualSave() { onSaveAs(); }
 
-void TForm1::Button3Click() { draw(kestrune::phiDraw); }
+void TForm1::onPhiDraw() { draw(kestrune::phiDraw); }
 
-void TForm1::Button4Click() { draw(kestrune::pDraw); }
+void TForm1::onPDraw() { draw(kestrune::pDraw); }
 
-void TForm1::RadioGroup2Click() { Button3Click(); }
+void TForm1::onRegionMaskChanged() { onPhiDraw(); }

@@ -39,27 +39,32 @@ class EnduranceTest : public QObject {
 
     // One round: every draw kind, every kind of error, both radio groups.
     std::vector<Step> round(int i) {
-        const auto k = [](TForm1* f) { f->Button1->click(); };
-        const auto phi = [](TForm1* f) { f->Button3->click(); };
+        const auto k = [](TForm1* f) { control<QPushButton>(f, "Button1")->click(); };
+        const auto phi = [](TForm1* f) { control<QPushButton>(f, "Button3")->click(); };
         const auto p = [](TForm1* f) {  // the button stays disabled in use; enable it for the press
-            f->Button4->setEnabled(true);
-            f->Button4->click();
-            f->Button4->setEnabled(false);
+            QPushButton* button = control<QPushButton>(f, "Button4");
+            button->setEnabled(true);
+            button->click();
+            button->setEnabled(false);
         };
         return {
             {0, nullptr, k, nullptr},
             {2, "8x", k, "'8x' は整数ではありません."},
             {2, "8", phi, nullptr},  // colour classification from the k draw's φ
             {25, "2.5", phi, "'2.5' は整数ではありません."},
-            {25, "255", [i](TForm1* f) { choose(f->RadioGroup2, i % 3 == 1 ? 2 : (i % 3 == 2 ? 0 : 2)); },
+            {25, "255",
+             [i](TForm1* f) {
+                 choose(control<TRadioGroup>(f, "RadioGroup2"), i % 3 == 1 ? 2 : (i % 3 == 2 ? 0 : 2));
+             },
              nullptr},
             {4, "0", phi, nullptr},  // sector sawtooth
             {37, "0", phi, "不正な浮動小数点数演算命令."},
-            {37, "75", [i](TForm1* f) { choose(f->RadioGroup1, (i + 1) % 2); }, nullptr},
+            {37, "75", [i](TForm1* f) { choose(control<TRadioGroup>(f, "RadioGroup1"), (i + 1) % 2); },
+             nullptr},
             {5, "80", p, nullptr},
             {5, "0", p, "0 による浮動小数点数除算."},
             {1, "0", k, "0 による浮動小数点数除算."},
-            {1, "10000", [](TForm1* f) { choose(f->RadioGroup1, 0); }, nullptr},
+            {1, "10000", [](TForm1* f) { choose(control<TRadioGroup>(f, "RadioGroup1"), 0); }, nullptr},
         };
     }
 
@@ -94,13 +99,13 @@ private slots:
         for (int n = 1; n <= kestrune::kFieldCount; ++n) {
             w->field(n)->setText(QString::fromUtf8(std::string(kestrune::defaultText(n))));
         }
-        choose(w->RadioGroup1, 1);
+        choose(w.group("RadioGroup1"), 1);
         QVERIFY(samePixels(w->picture(), *engineKDraw(1)));
 
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("after-all-that.bmp"));
         w.answers = {file};
-        w->Button2->click();
+        w.button("Button2")->click();
         QCOMPARE(w.errors.size(), std::size_t{33 * 5});  // five failing steps a round
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));

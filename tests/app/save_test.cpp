@@ -64,7 +64,7 @@ private slots:
 
     void dialogSettings() {
         Window w;
-        QFileDialog& d = *w->SaveDialog1;
+        QFileDialog& d = *w.control<QFileDialog>("SaveDialog1");
         QCOMPARE(d.acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(d.fileMode(), QFileDialog::AnyFile);
         QVERIFY(d.testOption(QFileDialog::DontConfirmOverwrite));
@@ -77,10 +77,10 @@ private slots:
         QCOMPARE(runRenderer({QStringLiteral("--out"), expected}), 0);
 
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         const QString saved = path("window.bmp");
         w.answers << saved;
-        w->Button2->click();
+        w.button("Button2")->click();
         QVERIFY(w.errors.empty());
         const QByteArray bytes = slurp(saved);
         QCOMPARE(bytes, slurp(expected));
@@ -103,14 +103,14 @@ private slots:
 
     void saveWithoutANameAsksAndCancelChangesNothing() {
         Window w;
-        w->Button1->click();
-        w->save1->trigger();
+        w.button("Button1")->click();
+        w.action("save1")->trigger();
         QCOMPARE(w.dialogs, 1);
         QVERIFY(w->rememberedFileName().isEmpty());
         QCOMPARE(w.shownFolder, QDir::homePath());  // no ~/Parvisk: the home folder
 
         QVERIFY(QDir::home().mkdir(QStringLiteral("Parvisk")));
-        w->save1->trigger();
+        w.action("save1")->trigger();
         QCOMPARE(w.dialogs, 2);
         QCOMPARE(w.shownFolder, QDir::home().filePath(QStringLiteral("Parvisk")));
         QCOMPARE(w.shownName, w.shownFolder);  // no file name shown yet
@@ -122,35 +122,35 @@ private slots:
         Window w;
         const QString p = path("later.bmp");
         w.answers << p;
-        w->saveas1->trigger();
+        w.action("saveas1")->trigger();
         QCOMPARE(w->rememberedFileName(), p);
         QVERIFY(!QFile::exists(p));
         QVERIFY(w.errors.empty());
 
-        w->Button1->click();
-        w->save1->trigger();
+        w.button("Button1")->click();
+        w.action("save1")->trigger();
         QCOMPARE(w.dialogs, 1);
         QCOMPARE(slurp(p), bmpOf(w->picture()));
     }
 
     void manualSaveAlwaysAsksAndSavingAgainReplaces() {
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         const QString first = path("first.bmp"), second = path("second.bmp");
         w.answers << first;
-        w->Button2->click();
+        w.button("Button2")->click();
         w.answers << second;
-        w->Button2->click();
+        w.button("Button2")->click();
         QCOMPARE(w.dialogs, 2);
         QCOMPARE(w.shownName, first);  // the last confirmed name shows again
         QCOMPARE(w->rememberedFileName(), second);
 
-        w->Button2->click();  // cancelled: the name stays
+        w.button("Button2")->click();  // cancelled: the name stays
         QCOMPARE(w->rememberedFileName(), second);
 
-        w->Edit13->setText(QStringLiteral("40"));
-        w->Button1->click();
-        w->save1->trigger();
+        w.edit("Edit13")->setText(QStringLiteral("40"));
+        w.button("Button1")->click();
+        w.action("save1")->trigger();
         QCOMPARE(w.dialogs, 3);
         QCOMPARE(slurp(second), bmpOf(w->picture()));
         QVERIFY(slurp(first) != slurp(second));
@@ -162,8 +162,8 @@ private slots:
         w->show();
         QApplication::setActiveWindow(w.form.get());
         QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-        w->Button2->setFocus();
-        QTest::keyClick(w->Button2, Qt::Key_Return);
+        w.button("Button2")->setFocus();
+        QTest::keyClick(w.button("Button2"), Qt::Key_Return);
         QCOMPARE(w.dialogs, 1);
         QVERIFY(w->picture().empty());  // it pressed Button2, not Button1
     }
@@ -177,9 +177,9 @@ private slots:
     void anyNameHoldsTheBmp() {
         QFETCH(QString, name);
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         w.answers << path(name);
-        w->saveas1->trigger();
+        w.action("saveas1")->trigger();
         QVERIFY(w.errors.empty());
         QCOMPARE(slurp(path(name)), bmpOf(w->picture()));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{name});
@@ -196,9 +196,9 @@ private slots:
         }
         QVERIFY(QFile::link(QStringLiteral("figures/target.bmp"), link));
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         w.answers << link;
-        w->Button2->click();
+        w.button("Button2")->click();
         QVERIFY(w.errors.empty());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(slurp(target), bmpOf(w->picture()));
@@ -208,17 +208,17 @@ private slots:
 
     void missingFolderIsACreationErrorAndSaveRetriesThePath() {
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         const QString p = path("missing/figure.bmp");
         w.answers << p;
-        w->saveas1->trigger();
+        w.action("saveas1")->trigger();
         QCOMPARE(w.errors.size(), std::size_t{1});
         QCOMPARE(w.errors[0].caption, QStringLiteral("Lumarel"));
         QCOMPARE(w.errors[0].text, QStringLiteral("ファイル %1 を作成できません.").arg(p));
         QCOMPARE(w->rememberedFileName(), p);
 
         QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("missing")));
-        w->save1->trigger();
+        w.action("save1")->trigger();
         QCOMPARE(w.dialogs, 1);
         QCOMPARE(w.errors.size(), std::size_t{1});
         QCOMPARE(slurp(p), bmpOf(w->picture()));
@@ -232,18 +232,18 @@ private slots:
             earlier.write("earlier");
         }
         Window w;
-        w->Button1->click();
+        w.button("Button1")->click();
         w.answers << p;
         {
             const FileSizeLimit limit(100000);
-            w->saveas1->trigger();
+            w.action("saveas1")->trigger();
         }
         QCOMPARE(w.errors.size(), std::size_t{1});
         QCOMPARE(w.errors[0].text, QStringLiteral("ストリームへの書き込みエラー."));
         QCOMPARE(slurp(p), QByteArray("earlier"));
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bmp")});
 
-        w->save1->trigger();  // the same path, now with room
+        w.action("save1")->trigger();  // the same path, now with room
         QCOMPARE(w.errors.size(), std::size_t{1});
         QCOMPARE(slurp(p), bmpOf(w->picture()));
     }

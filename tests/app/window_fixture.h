@@ -1,9 +1,13 @@
 // A window whose error box and save dialog are recorded instead of shown.
 #pragma once
 
+#include <QAction>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,8 +16,18 @@
 #include <vector>
 
 #include "app/DrawKestrune.h"
+#include "app/t_radio_group.h"
 #include "panel/panel.h"
 #include "render/k_draw.h"
+
+// A control of the window by its object name, its stored name ("Button1",
+// "Edit3", "save1" ...), as tools find it; a missing one ends the test.
+template <class T>
+T* control(const QObject* window, const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+    return found;
+}
 
 struct ErrorBox {
     QString caption, text;
@@ -44,6 +58,16 @@ struct Window {
         };
     }
     TForm1* operator->() const { return form.get(); }
+
+    template <class T>
+    T* control(const char* name) const {
+        return ::control<T>(form.get(), name);
+    }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
+    QLabel* label(const char* name) const { return control<QLabel>(name); }
+    TRadioGroup* group(const char* name) const { return control<TRadioGroup>(name); }
+    QAction* action(const char* name) const { return control<QAction>(name); }
 };
 
 // The engine's own k-based draw on a default panel, for comparison.

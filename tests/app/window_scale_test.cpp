@@ -16,12 +16,12 @@ private slots:
         Window w;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        QCOMPARE(w->Image1->devicePixelRatioF(), scale);
-        w->Button1->click();
+        QCOMPARE(w.control<QWidget>("Image1")->devicePixelRatioF(), scale);
+        w.button("Button1")->click();
 
         // Controls keep their layout in logical pixels, so they grow with the screen.
-        QCOMPARE(w->Image1->geometry(), QRect(96, 0, 512, 512));
-        QImage shown = w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(w.control<QWidget>("Image1")->geometry(), QRect(96, 0, 512, 512));
+        QImage shown = w.control<QWidget>("Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), QSize(qRound(512 * scale), qRound(512 * scale)));
         shown.setDevicePixelRatio(1);
 

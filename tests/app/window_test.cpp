@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,22 +33,24 @@ void enterIn(QWidget* w, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Qt::K
 
 const std::vector<Action>& actions() {
     static const std::vector<Action> all = {
-        {"Button1 clicked", [](Window& w) { QTest::mouseClick(w->Button1, Qt::LeftButton); }, 0},
-        {"Enter in a field", [](Window& w) { enterIn(w->Edit3); }, 0},
-        {"keypad Enter in a field", [](Window& w) { enterIn(w->Edit13, Qt::KeypadModifier, Qt::Key_Enter); },
-         0},
-        {"Enter on a radio item", [](Window& w) { enterIn(w->RadioGroup2->item(1)); }, 0},
-        {"Archemedes's chosen", [](Window& w) { QTest::mouseClick(w->RadioGroup1->item(1), Qt::LeftButton); },
-         1},
+        {"Button1 clicked", [](Window& w) { QTest::mouseClick(w.button("Button1"), Qt::LeftButton); }, 0},
+        {"Enter in a field", [](Window& w) { enterIn(w.edit("Edit3")); }, 0},
+        {"keypad Enter in a field",
+         [](Window& w) { enterIn(w.edit("Edit13"), Qt::KeypadModifier, Qt::Key_Enter); }, 0},
+        {"Enter on a radio item", [](Window& w) { enterIn(w.group("RadioGroup2")->item(1)); }, 0},
+        {"Archemedes's chosen",
+         [](Window& w) { QTest::mouseClick(w.group("RadioGroup1")->item(1), Qt::LeftButton); }, 1},
         {"Bernoulli's chosen again",
-         [](Window& w) { QTest::mouseClick(w->RadioGroup1->item(0), Qt::LeftButton); }, -1},
-        {"外抜き chosen again", [](Window& w) { QTest::mouseClick(w->RadioGroup2->item(1), Qt::LeftButton); },
+         [](Window& w) { QTest::mouseClick(w.group("RadioGroup1")->item(0), Qt::LeftButton); }, -1},
+        {"外抜き chosen again",
+         [](Window& w) { QTest::mouseClick(w.group("RadioGroup2")->item(1), Qt::LeftButton); }, -1},
+        {"Shift+Enter in a field", [](Window& w) { enterIn(w.edit("Edit3"), Qt::ShiftModifier); }, -1},
+        {"Ctrl+Enter in a field", [](Window& w) { enterIn(w.edit("Edit3"), Qt::ControlModifier); }, -1},
+        {"Alt+Enter in a field", [](Window& w) { enterIn(w.edit("Edit3"), Qt::AltModifier); }, -1},
+        {"Escape in a field", [](Window& w) { enterIn(w.edit("Edit3"), Qt::NoModifier, Qt::Key_Escape); },
          -1},
-        {"Shift+Enter in a field", [](Window& w) { enterIn(w->Edit3, Qt::ShiftModifier); }, -1},
-        {"Ctrl+Enter in a field", [](Window& w) { enterIn(w->Edit3, Qt::ControlModifier); }, -1},
-        {"Alt+Enter in a field", [](Window& w) { enterIn(w->Edit3, Qt::AltModifier); }, -1},
-        {"Escape in a field", [](Window& w) { enterIn(w->Edit3, Qt::NoModifier, Qt::Key_Escape); }, -1},
-        {"Escape on Button1", [](Window& w) { enterIn(w->Button1, Qt::NoModifier, Qt::Key_Escape); }, -1},
+        {"Escape on Button1", [](Window& w) { enterIn(w.button("Button1"), Qt::NoModifier, Qt::Key_Escape); },
+         -1},
         {"nothing (the window is only created)", [](Window&) {}, -1},
     };
     return all;
@@ -73,26 +77,58 @@ private slots:
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Lumarel"));
         QCOMPARE(w->centralWidget()->size(), QSize(1005, 689));
         QCOMPARE(w->frameGeometry().topLeft(), QPoint(198, 209));
-        QCOMPARE(w->Image1->geometry(), QRect(96, 0, 512, 512));
+        QCOMPARE(w.control<QWidget>("Image1")->geometry(), QRect(96, 0, 512, 512));
         for (int n = 1; n <= kestrune::kFieldCount; ++n) {
             QCOMPARE(w->text(n), std::string(kestrune::defaultText(n)));
         }
-        QVERIFY(!w->Button4->isEnabled());
-        QCOMPARE(w->RadioGroup1->itemIndex(), 0);
-        QCOMPARE(w->RadioGroup1->item(0)->text(), QStringLiteral("Bernoulli's"));
-        QCOMPARE(w->RadioGroup2->itemIndex(), 1);
-        QCOMPARE(w->RadioGroup2->item(1)->text(), QStringLiteral("外抜き"));
-        QCOMPARE(w->ProgressBar1->value(), 0);
-        QCOMPARE(w->ProgressBar1->maximum(), 500);
-        QCOMPARE(w->BitBtn1->text(), QStringLiteral("close(&C)"));
-        QVERIFY(!w->BitBtn1->icon().isNull());
+        QVERIFY(!w.button("Button4")->isEnabled());
+        QCOMPARE(w.group("RadioGroup1")->itemIndex(), 0);
+        QCOMPARE(w.group("RadioGroup1")->item(0)->text(), QStringLiteral("Bernoulli's"));
+        QCOMPARE(w.group("RadioGroup2")->itemIndex(), 1);
+        QCOMPARE(w.group("RadioGroup2")->item(1)->text(), QStringLiteral("外抜き"));
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->maximum(), 500);
+        QCOMPARE(w.button("BitBtn1")->text(), QStringLiteral("close(&C)"));
+        QVERIFY(!w.button("BitBtn1")->icon().isNull());
 
         // No picture yet: the window's background shows through Image1.
         QVERIFY(w->picture().empty());
-        const QImage shown = w->Image1->grab().toImage();
+        const QImage shown = w.control<QWidget>("Image1")->grab().toImage();
         const QColor background = w->centralWidget()->palette().color(QPalette::Window);
         QCOMPARE(shown.pixelColor(0, 0), background);
         QCOMPARE(shown.pixelColor(300, 400), background);
+    }
+
+    // Tests and tools find each control by its stored name: each name is one
+    // control's, and the one the code means.
+    void controlsCarryTheirStoredNames() {
+        Window w;
+        QCOMPARE(w->objectName(), QStringLiteral("Form1"));
+        const std::pair<QObject*, const char*> named[] = {
+            {w->kDrawButton, "Button1"},
+            {w->closeButton, "BitBtn1"},
+            {w->manualSaveButton, "Button2"},
+            {w->phiDrawButton, "Button3"},
+            {w->pDrawButton, "Button4"},
+            {w->spiralTypeGroup, "RadioGroup1"},
+            {w->regionMaskGroup, "RadioGroup2"},
+            {w->pictureView, "Image1"},
+            {w->progressBar, "ProgressBar1"},
+            {w->mainMenu, "MainMenu1"},
+            {w->fileMenu, "file1"},
+            {w->saveAction, "save1"},
+            {w->saveAsAction, "saveas1"},
+            {w->saveDialog, "SaveDialog1"},
+        };
+        for (const auto& [object, name] : named) {
+            QCOMPARE(w->findChildren<QObject*>(QString::fromLatin1(name)), QList<QObject*>{object});
+        }
+        for (int n = 1; n <= kestrune::kFieldCount; ++n) {
+            QCOMPARE(w->findChildren<QLineEdit*>(QStringLiteral("Edit%1").arg(n)),
+                     QList<QLineEdit*>{w->field(n)});
+        }
+        for (int n = 1; n <= 24; ++n)
+            QCOMPARE(w->findChildren<QLabel*>(QStringLiteral("Label%1").arg(n)).size(), 1);
     }
 
     void fontsDrawEveryText() {
@@ -105,29 +141,36 @@ private slots:
             return true;
         };
         // The stand-in families must be installed and hold the characters shown.
-        QCOMPARE(QFontInfo(w->Edit1->font()).family(), QStringLiteral("DejaVu Sans"));
-        QVERIFY(QFontInfo(w->Edit1->font()).bold());
-        QVERIFY(covers(w->Edit1, QStringLiteral("-0123456789$xABCDEFabcdef")));
-        QVERIFY(covers(w->Label7, w->Label7->text()));
-        QCOMPARE(w->Label1->text(), QStringLiteral("φ"));
-        QVERIFY(covers(w->Label1, w->Label1->text()));
-        QCOMPARE(QFontInfo(w->Label16->font()).family(), QStringLiteral("IPAPGothic"));
-        QVERIFY(covers(w->Label16, w->Label16->text()));
-        QVERIFY(covers(w->Label17, w->Label17->text()));
+        QCOMPARE(QFontInfo(w.edit("Edit1")->font()).family(), QStringLiteral("DejaVu Sans"));
+        QVERIFY(QFontInfo(w.edit("Edit1")->font()).bold());
+        QVERIFY(covers(w.edit("Edit1"), QStringLiteral("-0123456789$xABCDEFabcdef")));
+        QVERIFY(covers(w.label("Label7"), w.label("Label7")->text()));
+        QCOMPARE(w.label("Label1")->text(), QStringLiteral("φ"));
+        QVERIFY(covers(w.label("Label1"), w.label("Label1")->text()));
+        QCOMPARE(QFontInfo(w.label("Label16")->font()).family(), QStringLiteral("IPAPGothic"));
+        QVERIFY(covers(w.label("Label16"), w.label("Label16")->text()));
+        QVERIFY(covers(w.label("Label17"), w.label("Label17")->text()));
     }
 
     void tabOrder() {
         Window w;
         showActive(w.form.get());
-        std::vector<QWidget*> expected = {
-            w->Button1, w->BitBtn1, w->Edit2,  w->Button2, w->Edit1, w->Edit3, w->RadioGroup1->item(0),
-            w->Edit4,   w->Edit5,   w->Button3};
+        std::vector<QWidget*> expected = {w.button("Button1"),
+                                          w.button("BitBtn1"),
+                                          w.edit("Edit2"),
+                                          w.button("Button2"),
+                                          w.edit("Edit1"),
+                                          w.edit("Edit3"),
+                                          w.group("RadioGroup1")->item(0),
+                                          w.edit("Edit4"),
+                                          w.edit("Edit5"),
+                                          w.button("Button3")};
         for (int n = 6; n <= 30; ++n) expected.push_back(w->field(n));  // Button4 and the bar are skipped
-        expected.push_back(w->RadioGroup2->item(1));
+        expected.push_back(w.group("RadioGroup2")->item(1));
         for (int n = 31; n <= 37; ++n) expected.push_back(w->field(n));
-        expected.push_back(w->Button1);
+        expected.push_back(w.button("Button1"));
 
-        w->Button1->setFocus();
+        w.button("Button1")->setFocus();
         std::vector<QWidget*> visited = {QApplication::focusWidget()};
         for (std::size_t i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -161,7 +204,7 @@ private slots:
             QCOMPARE(w->text(4), std::string("x"));
             return;
         }
-        QCOMPARE(w->RadioGroup1->itemIndex(), a.spiralType);
+        QCOMPARE(w.group("RadioGroup1")->itemIndex(), a.spiralType);
         QCOMPARE(w->text(4), std::string("7"));
         QCOMPARE(w->text(9), std::string("34"));
         QCOMPARE(w->text(5), std::string("0"));
@@ -184,9 +227,9 @@ private slots:
         Window w;
         showActive(w.form.get());
         if (byButton) {
-            enterIn(w->Button3);
+            enterIn(w.button("Button3"));
         } else {
-            QTest::mouseClick(w->RadioGroup2->item(mask), Qt::LeftButton);
+            QTest::mouseClick(w.group("RadioGroup2")->item(mask), Qt::LeftButton);
         }
         QVERIFY(w.errors.empty());
 
@@ -202,25 +245,25 @@ private slots:
     void enterPressesTheFocusedButton() {
         Window w;
         showActive(w.form.get());
-        QSignalSpy button1(w->Button1, &QPushButton::clicked);
-        QSignalSpy button3(w->Button3, &QPushButton::clicked);
-        enterIn(w->Button3);
+        QSignalSpy button1(w.button("Button1"), &QPushButton::clicked);
+        QSignalSpy button3(w.button("Button3"), &QPushButton::clicked);
+        enterIn(w.button("Button3"));
         QCOMPARE(button3.count(), 1);
         QCOMPARE(button1.count(), 0);
 
-        enterIn(w->BitBtn1);
+        enterIn(w.button("BitBtn1"));
         QVERIFY(!w->isVisible());
     }
 
     void closeButtonAndItsAccessKey() {
         Window a;
         showActive(a.form.get());
-        QTest::mouseClick(a->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(a.button("BitBtn1"), Qt::LeftButton);
         QVERIFY(!a->isVisible());
 
         Window b;
         showActive(b.form.get());
-        QTest::keyClick(b->Edit5, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(b.edit("Edit5"), Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!b->isVisible());  // an access key presses its button visibly, after a moment
         QVERIFY(b.errors.empty());
     }
@@ -228,20 +271,20 @@ private slots:
     void progressFollowsTheColumns() {
         Window w;
         showActive(w.form.get());
-        QSignalSpy moves(w->ProgressBar1, &QProgressBar::valueChanged);
-        w->Button1->click();
+        QSignalSpy moves(w.control<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged);
+        w.button("Button1")->click();
         QCOMPARE(moves.count(), 2 * 501);  // 1 … 500 and back to 0, in each pass
         QCOMPARE(moves.at(0).at(0).toInt(), 1);
         QCOMPARE(moves.at(499).at(0).toInt(), 500);
         QCOMPARE(moves.at(500).at(0).toInt(), 0);
-        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
     }
 
     void errorsShowInTheBoxAndTheWindowCarriesOn() {
         Window w;
         showActive(w.form.get());
-        w->Edit3->setText(QStringLiteral("abc"));
-        w->Button1->click();
+        w.edit("Edit3")->setText(QStringLiteral("abc"));
+        w.button("Button1")->click();
         QCOMPARE(w.errors.size(), std::size_t{1});
         QCOMPARE(w.errors[0].caption, QStringLiteral("Lumarel"));
         QCOMPARE(w.errors[0].icon, QMessageBox::Critical);
@@ -250,25 +293,25 @@ private slots:
         QCOMPARE(w->text(4), std::string("0"));  // it stopped before writing
 
         // Nothing is rolled back: the texts written before the bad field stay.
-        w->Edit3->setText(QStringLiteral("1000"));
-        w->Edit13->setText(QStringLiteral(" 1x"));
-        enterIn(w->Edit13);
+        w.edit("Edit3")->setText(QStringLiteral("1000"));
+        w.edit("Edit13")->setText(QStringLiteral(" 1x"));
+        enterIn(w.edit("Edit13"));
         QCOMPARE(w.errors.size(), std::size_t{2});
         QCOMPARE(w.errors[1].text, QStringLiteral("' 1x' は整数ではありません."));
         QCOMPARE(w->text(4), std::string("7"));
         QCOMPARE(w->text(10), std::string("53"));
-        QCOMPARE(w->Edit13->text(), QStringLiteral(" 1x"));
+        QCOMPARE(w.edit("Edit13")->text(), QStringLiteral(" 1x"));
 
         // An arithmetic fault, from a change of the spiral type.
-        w->Edit13->setText(QStringLiteral("230"));
-        w->Edit1->setText(QStringLiteral("0"));
-        QTest::mouseClick(w->RadioGroup1->item(1), Qt::LeftButton);
+        w.edit("Edit13")->setText(QStringLiteral("230"));
+        w.edit("Edit1")->setText(QStringLiteral("0"));
+        QTest::mouseClick(w.group("RadioGroup1")->item(1), Qt::LeftButton);
         QCOMPARE(w.errors.size(), std::size_t{3});
         QCOMPARE(w.errors[2].text, QStringLiteral("0 による浮動小数点数除算."));
 
         // The window works as before.
-        w->Edit1->setText(QStringLiteral("10000"));
-        QTest::mouseClick(w->RadioGroup1->item(0), Qt::LeftButton);
+        w.edit("Edit1")->setText(QStringLiteral("10000"));
+        QTest::mouseClick(w.group("RadioGroup1")->item(0), Qt::LeftButton);
         QCOMPARE(w.errors.size(), std::size_t{3});
         QVERIFY(samePixels(w->picture(), *engineKDraw(0)));
     }
@@ -298,8 +341,9 @@ private slots:
         Window w;
         showActive(w.form.get());
         for (int i = 0; i < 3 && !k; ++i) w->field(14 + i)->setText(background[i]);
-        (k ? w->Button1 : w->Button3)->click();
-        const QImage shown = w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        (k ? w.button("Button1") : w.button("Button3"))->click();
+        const QImage shown =
+            w.control<QWidget>("Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown, expected);
         if (!k) QCOMPARE(shown.pixelColor(0, 0), QColor(200, 100, 50));
     }
