@@ -22,6 +22,7 @@
 #include "record/figure.h"
 #include "record/messages.h"
 #include "record/params.h"
+#include "record/pixel_hash.h"
 #include "record/record_file.h"
 #include "record/sweep.h"
 #include "render/faults.h"
@@ -93,6 +94,7 @@ struct RenderResult {
     py::object image;
     std::vector<py::bytes> texts;
     std::optional<DrawStop> stop;
+    std::optional<std::string> sha256;  // the pixels' SHA-256, None with no picture
 };
 
 // RGB bytes, row 0 at the top.
@@ -105,13 +107,16 @@ RenderResult render(const RecordState& state) {
     Image image({kSize, kSize, 3});
     std::uint8_t* rgb = image.mutable_data();
     kestrune::Figure figure;
+    std::string sha256;
     {
         py::gil_scoped_release released;
         figure = kestrune::renderFigure(record);
         if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
+        sha256 = kestrune::pixelSha256(figure.picture);
     }
     RenderResult result{
-        figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt};
+        figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt, std::nullopt};
+    if (!sha256.empty()) result.sha256 = sha256;
     for (int n = 1; n <= kestrune::kFieldCount; ++n) result.texts.emplace_back(figure.panel.text(n));
     if (figure.stop) result.stop = stopOf(*figure.stop);
     return result;
@@ -378,7 +383,8 @@ void bindResults(py::module_& m) {
     py::class_<RenderResult>(m, "RenderResult")
         .def_readonly("image", &RenderResult::image)
         .def_readonly("texts", &RenderResult::texts)
-        .def_readonly("stop", &RenderResult::stop);
+        .def_readonly("stop", &RenderResult::stop)
+        .def_readonly("sha256", &RenderResult::sha256);
     py::class_<WriteFailure>(m, "WriteFailure")
         .def_readonly("kind", &WriteFailure::kind)
         .def_readonly("box_text", &WriteFailure::boxText)

@@ -321,15 +321,15 @@ class Figure:
         _raise_failure(_kestrune.write_file(name, data), name)
 
 
-def _made(image: Optional[Image], panel: Panel, record: Record, error: Optional[_errors.DrawError] = None,
-          sha256: Optional[str] = None) -> Figure:
+def _made(image: Optional[Image], panel: Panel, record: Record, error: Optional[_errors.DrawError],
+          sha256: Optional[str]) -> Figure:
     """The figure of a record's draws: the image made read-only (a copy when
-    the array does not own its pixels), and the SHA-256 they were drawn with."""
+    the array does not own its pixels), and the SHA-256 the engine took of
+    the pixels it drew, which save() holds the image to."""
     if image is not None:
         if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == "uint8"):
             image = image.astype("uint8", order="C", copy=True)
         image.flags.writeable = False
-        sha256 = sha256 or hashlib.sha256(image.tobytes()).hexdigest()
     figure = object.__new__(Figure)
     for name, value in (("image", image), ("panel", _panel.read_only(panel)), ("record", record),
                         ("error", error), ("_sha256", sha256)):
@@ -365,12 +365,12 @@ def run(record: Record) -> Figure:
     after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
     stop = result.stop
     if stop is None:
-        return _made(result.image, after, record)
+        return _made(result.image, after, record, None, result.sha256)
     draws = record.draws or ("k",)
     error = _errors.DRAW_ERRORS[stop.kind](
         _text.decode(stop.box_text), _text.decode(stop.message), draws[stop.draw_index], stop.draw_index,
         None if stop.field is None else FIELDS[stop.field - 1], stop.point, _text.decode(stop.reason))
-    figure = _made(result.image, after, record, error)
+    figure = _made(result.image, after, record, error, result.sha256)
     error.figure = figure
     return figure
 
