@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "draw_run.h"
+#include "draw_fixture.h"
 #include "panel/panel.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"

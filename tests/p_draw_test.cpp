@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw_run.h"
+#include "draw_fixture.h"
 #include "panel/panel.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"

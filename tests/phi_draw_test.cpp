@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "draw_run.h"
+#include "draw_fixture.h"
 #include "panel/panel.h"
 #include "render/bulk_pass.h"
 #include "render/k_draw.h"

@@ -1,10 +1,10 @@
 // Sweeps: their values and order, shards, file-name patterns, manifests.
-#include "record/sweep.h"
+#include "sweep/sweep.h"
 
 #include <gtest/gtest.h>
 
-#include "record/manifest.h"
-#include "record/out_pattern.h"
+#include "sweep/manifest.h"
+#include "sweep/out_pattern.h"
 #include "throw_message.h"
 
 namespace kestrune {

@@ -9,9 +9,9 @@
 #include "cli/output.h"
 #include "panel/panel.h"
 #include "record/draw_run.h"
-#include "record/out_pattern.h"
 #include "record/record.h"
-#include "record/sweep.h"
+#include "sweep/out_pattern.h"
+#include "sweep/sweep.h"
 
 namespace kestrune {
 

@@ -13,9 +13,9 @@
 #include "cli/progress_line.h"
 #include "picture/file_target.h"
 #include "picture/picture_file.h"
-#include "record/manifest.h"
 #include "record/messages.h"
 #include "record/pixel_hash.h"
+#include "sweep/manifest.h"
 
 namespace kestrune {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cli/figure_files.h"
-#include "record/out_pattern.h"
 #include "record/record.h"
-#include "record/sweep.h"
+#include "sweep/out_pattern.h"
+#include "sweep/sweep.h"
 
 namespace kestrune {
 

@@ -24,8 +24,8 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
-#include "record/sweep.h"
 #include "render/faults.h"
+#include "sweep/sweep.h"
 
 namespace py = pybind11;
 

@@ -1,4 +1,4 @@
-// The tables the build worked out (table_generator.cpp), embedded in the
+// The tables the build worked out (tools/table_generator.cpp), embedded in the
 // program. They are read-only data mapped from the executable, so a fresh
 // process neither computes them nor zeroes memory for them, and pages them in
 // sixteen at a time from the file cache.

@@ -1,4 +1,4 @@
-#include "record/manifest.h"
+#include "sweep/manifest.h"
 
 namespace kestrune {
 

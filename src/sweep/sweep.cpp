@@ -1,4 +1,4 @@
-#include "record/sweep.h"
+#include "sweep/sweep.h"
 
 #include <charconv>
 #include <stdexcept>

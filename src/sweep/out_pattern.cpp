@@ -1,4 +1,4 @@
-#include "record/out_pattern.h"
+#include "sweep/out_pattern.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record/sweep.h"
+#include "sweep/sweep.h"
 
 namespace kestrune {
 
