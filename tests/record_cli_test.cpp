@@ -194,13 +194,13 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(RecordCli, SweepEqualsSingleRendersAndShardsMakeItUp) {
-    const std::string sweep = " --sweep k1=250,500 --sweep n1=4:12:4 --set Edit2=x";
+    const std::string sweep = " --sweep k1=250,500 --sweep Edit2=4:12:4 --set Edit2=x";
     const Result whole =
-        run(sweep + " --out " + path("f{index}-k{k1}-n{Edit2}.bmp") + " --manifest " + path("m.csv"));
+        run(sweep + " --out " + path("f{index}-k{k1}-n{n1}.bmp") + " --manifest " + path("m.csv"));
     EXPECT_EQ(whole.status, 0) << whole.err;
     const std::vector<std::string> rows = lines(text(path("m.csv")));
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "index,file,Edit3,Edit2,status,error,sha256");
+    EXPECT_EQ(rows[0], "index,file,k1 (Edit3),Edit2,status,error,sha256");
     int index = 0;
     for (const char* k : {"250", "500"}) {
         for (const char* n : {"4", "8", "12"}) {
@@ -216,13 +216,15 @@ TEST_F(RecordCli, SweepEqualsSingleRendersAndShardsMakeItUp) {
         }
     }
 
-    const std::string shards = sweep + " --out " + path("s{index}.bmp");
-    ASSERT_EQ(run(shards + " --shard 0/2 --manifest " + path("m0.csv")).status, 0);
-    ASSERT_EQ(run(shards + " --shard 1/2 --manifest " + path("m1.csv")).status, 0);
-    std::vector<std::string> joined = lines(text(path("m0.csv")) + text(path("m1.csv")));
+    // The shards, the second first, into one manifest: the header once, then
+    // each shard's rows.
+    const std::string shards = sweep + " --out " + path("s{index}.bmp") + " --manifest " + path("ms.csv");
+    ASSERT_EQ(run(shards + " --shard 1/2").status, 0);
+    ASSERT_EQ(run(shards + " --shard 0/2").status, 0);
+    std::vector<std::string> joined = lines(text(path("ms.csv")));
     std::vector<std::string> expected = lines(text(path("m.csv")));
     for (auto& row : expected) row = std::regex_replace(row, std::regex("f([0-9])-k[0-9]+-n[0-9]+"), "s$1");
-    EXPECT_EQ(joined.front(), expected.front());  // one header, from shard 0
+    EXPECT_EQ(joined.front(), expected.front());
     std::sort(joined.begin() + 1, joined.end());
     std::sort(expected.begin() + 1, expected.end());
     EXPECT_EQ(joined, expected);
@@ -260,7 +262,7 @@ TEST_F(RecordCli, ManifestIsWrittenWhereItIsPointed) {
     const std::vector<std::string> log = lines(text(path("log")));
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "earlier");
-    EXPECT_EQ(log[1], "index,file,Edit3,status,error,sha256");
+    EXPECT_EQ(log[1], "index,file,k1 (Edit3),status,error,sha256");
 
     const Result folder = run("--sweep k1=1,2 --out " + path("f{k1}.bmp") + " --manifest " + dir_.string());
     EXPECT_EQ(folder.status, 3);

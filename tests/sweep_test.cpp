@@ -147,9 +147,21 @@ TEST(Manifest, CsvQuotingAndRows) {
     for (const auto& [text, field] : cases) EXPECT_EQ(csvField(text), field) << text;
 
     const Sweep sweep = sweepOf({"k1=1,2", "type=0,1"});
-    EXPECT_EQ(manifestHeader(sweep), "index,file,Edit3,type,status,error,sha256\n");
-    EXPECT_EQ(manifestLine({3, "a,b.png", {"x,y", "1"}, 1, "'x,y' は整数ではありません.", "ab12"}),
-              "3,\"a,b.png\",\"x,y\",1,1,\"'x,y' は整数ではありません.\",ab12\n");
+    EXPECT_EQ(manifestHeader(sweep), "index,file,k1 (Edit3),type,status,error,sha256\n");
+    const ManifestRow row{3, "a,b.png", {"x,\"y\"\n", "1"}, 1, "'x,y' は整数ではありません.", "ab12"};
+    EXPECT_EQ(manifestLine(row),
+              "3,\"a,b.png\",\"x,\"\"y\"\"\n\",1,1,\"'x,y' は整数ではありません.\",ab12\n");
+
+    // Read back, the last row of an index holds; "Edit3" is the column "k1 (Edit3)".
+    const auto rows = manifestRows("index,file,Edit3,type,status,error,sha256\n" + manifestLine(row) +
+                                       manifestLine({3, "", {"2", "0"}, 0, "", "cd34"}),
+                                   sweep);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at(3).values, (std::vector<std::string>{"2", "0"}));
+    EXPECT_EQ(rows.at(3).sha256, "cd34");
+    EXPECT_EQ(csvRecords(manifestLine(row)),
+              (std::vector<std::vector<std::string>>{
+                  {"3", "a,b.png", "x,\"y\"\n", "1", "1", "'x,y' は整数ではありません.", "ab12"}}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int render(const kestrune::Options& o) {
 
 int sweep(const kestrune::Options& o) {
     return kestrune::runSweep({o.record(), o.sweep, o.shard.value_or(kestrune::Shard{}), o.outPattern,
-                               o.recordPattern, o.manifest, o.format, o.keepPartial});
+                               o.recordPattern, o.manifest, o.format, o.keepPartial, o.resume});
 }
 
 }  // namespace
@@ -44,9 +44,7 @@ int main(int argc, char** argv) {
     try {
         options = kestrune::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const kestrune::UsageError& e) {
-        std::cerr << "kestrune-render: " << e.what
-                  << "\nusage: kestrune-render [OPTION]... (--help lists them)\n";
-        return kestrune::kUsage;
+        return kestrune::reportUsageError(e.what);
     }
     if (options.help) {
         std::cout << kestrune::usageText();

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -140,6 +141,12 @@ const OptionSpec kOptions[] = {
      "write a sweep's manifest: a CSV row per figure with\n"
      "its file, values, status, error and pixels' SHA-256",
      setManifest},
+    {"--resume", "", false,
+     "with --manifest: draw only the figures whose last row\n"
+     "there is not a success whose file still holds its\n"
+     "pixels; without it a row for a figure this run would\n"
+     "draw is a usage error",
+     [](Options& o, const std::string&) { o.resume = true; }},
     {"--shard", "K/N", true, "render only the sweep's figures whose index mod N is K", setShard},
     {"--fields", "", false, "print the fields: names, captions, meanings; and exit",
      [](Options& o, const std::string&) { o.fields = true; }},
@@ -198,6 +205,7 @@ void finishSweep(Options& o) {
     } else if (o.shard || o.manifest) {
         throw UsageError{std::string(o.shard ? "--shard" : "--manifest") + " needs --sweep"};
     }
+    if (o.resume && !o.manifest) throw UsageError{"--resume needs --manifest, which tells what is done"};
 }
 
 // A swept value that the record or the PNG could not carry is refused like
@@ -331,6 +339,11 @@ Record Options::record() const {
     r.regionMask = regionMask;
     for (const NamedDraw& d : draws) r.draws.push_back(d.name);
     return r;
+}
+
+int reportUsageError(const std::string& what) {
+    std::cerr << "kestrune-render: " << what << "\nusage: kestrune-render [OPTION]... (--help lists them)\n";
+    return 2;
 }
 
 std::string usageText() {

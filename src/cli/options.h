@@ -35,6 +35,7 @@ struct Options {
     std::optional<OutPattern> outPattern, recordPattern;  // the names a sweep's files get
     std::optional<Shard> shard;
     std::optional<std::string> manifest;
+    bool resume = false;
     bool printPanel = false;
     bool help = false;
     bool version = false;
@@ -50,6 +51,10 @@ struct Options {
 // defaults filled in. UsageError for anything it cannot follow; a panel that
 // --panel or a PNG could not carry is refused here, before any draw.
 Options parseOptions(const std::vector<std::string>& args);
+
+// Says on stderr that the command line cannot be followed, and why, as
+// every usage error does; returns the usage status, 2.
+int reportUsageError(const std::string& what);
 
 // The --help text, option lines from the table.
 std::string usageText();

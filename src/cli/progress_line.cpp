@@ -9,8 +9,9 @@ namespace kestrune {
 ProgressLine::ProgressLine(std::uint64_t total)
     : shown_(::isatty(STDERR_FILENO) == 1), total_(total), start_(Clock::now()), lastDrawn_(start_) {}
 
-void ProgressLine::figureDone() {
+void ProgressLine::figureDone(bool failed) {
     ++done_;
+    failed_ += failed ? 1 : 0;
     if (shown_ && Clock::now() - lastDrawn_ >= std::chrono::milliseconds(250)) draw();
 }
 
@@ -18,11 +19,14 @@ void ProgressLine::draw() {
     lastDrawn_ = Clock::now();
     const double seconds = std::chrono::duration<double>(lastDrawn_ - start_).count();
     const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
-    char line[160];
+    char failed[48] = "";
+    if (failed_ > 0)
+        std::snprintf(failed, sizeof failed, " (%llu failed)", static_cast<unsigned long long>(failed_));
+    char line[200];
     const int n =
-        std::snprintf(line, sizeof line, "\r%llu/%llu figures, %.1f per second, %.0f s left",
-                      static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_), rate,
-                      rate > 0 ? static_cast<double>(total_ - done_) / rate : 0.0);
+        std::snprintf(line, sizeof line, "\r%llu/%llu figures%s, %.1f per second, %.0f s left",
+                      static_cast<unsigned long long>(done_), static_cast<unsigned long long>(total_), failed,
+                      rate, rate > 0 ? static_cast<double>(total_ - done_) / rate : 0.0);
     const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
     std::fprintf(stderr, "%s%*s", line, width_ > length ? static_cast<int>(width_ - length) : 0, "");
     width_ = length;

@@ -1,6 +1,6 @@
 // The sweep's progress line on standard error, shown only on a terminal:
-// figures done, figures per second and the time left, redrawn in place at
-// most four times a second.
+// figures done (and how many of them failed), figures per second and the
+// time left, redrawn in place at most four times a second.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@ class ProgressLine {
 public:
     explicit ProgressLine(std::uint64_t total);  // shown when stderr is a terminal
 
-    void figureDone();
+    void figureDone(bool failed = false);
     // Clears the line so that a message can be printed; the next
     // figureDone() draws it again.
     void clear();
@@ -24,7 +24,7 @@ private:
     void draw();
 
     bool shown_;
-    std::uint64_t total_, done_ = 0;
+    std::uint64_t total_, done_ = 0, failed_ = 0;
     Clock::time_point start_, lastDrawn_;
     std::size_t width_ = 0;  // of the line on screen
 };

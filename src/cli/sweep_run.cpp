@@ -1,15 +1,18 @@
 #include "cli/sweep_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string_view>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <utility>
 
+#include "cli/manifest_file.h"
+#include "cli/options.h"
 #include "cli/progress_line.h"
 #include "picture/file_target.h"
 #include "picture/picture_file.h"
@@ -21,63 +24,13 @@ namespace kestrune {
 
 namespace {
 
-// The manifest: written row by row as figures are done, so a stopped sweep
-// leaves the rows it finished. Where it goes follows the picture's rules: a
-// link is followed, a device, FIFO or a descriptor's file (/dev/stdout >>
-// log) is written in place (added to), and only a plain file is started
-// afresh (through its own inode, so its permissions stay).
-class ManifestFile {
-public:
-    explicit ManifestFile(const std::string& path) : path_(path) {
-        if (path == "-") {
-            fd_ = STDOUT_FILENO;
-            return;
-        }
-        try {
-            const FileTarget target = fileTarget(path);
-            using Kind = FileTarget::Kind;
-            if (target.kind == Kind::Directory) {
-                openError_ = EISDIR;
-                return;
-            }
-            const int how =
-                target.kind == Kind::Other ? (S_ISREG(target.mode) ? O_APPEND : 0) : O_CREAT | O_TRUNC;
-            fd_ = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | how, 0666);
-            openError_ = fd_ < 0 ? errno : 0;
-        } catch (const FileError& e) {
-            openError_ = e.errorNumber();
-        }
-    }
-    ~ManifestFile() {
-        if (fd_ > STDOUT_FILENO) ::close(fd_);
-    }
-    ManifestFile(const ManifestFile&) = delete;
-    ManifestFile& operator=(const ManifestFile&) = delete;
-
-    // "" when written, else why not.
-    std::string write(std::string_view text) {
-        if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(openError_);
-        try {
-            // A reader that goes away (--manifest - | head) is a write error, not a signal.
-            writeAllTo(fd_, std::vector<std::uint8_t>(text.begin(), text.end()), path_);
-        } catch (const FileError& e) {
-            return whyFileFailed(e);
-        }
-        return "";
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    int openError_ = 0;
-};
-
 std::uint64_t figuresIn(const Sweep& sweep, const Shard& shard) {
     return sweep.size() > shard.index ? (sweep.size() - shard.index + shard.count - 1) / shard.count : 0;
 }
 
+// A file not written ends the sweep, so its status wins over a draw's.
 int worse(int a, int b) {
-    const auto rank = [](int s) { return s == kDrawStopped ? 2 : s == kNotWritten ? 1 : 0; };
+    const auto rank = [](int s) { return s == kNotWritten ? 2 : s == kDrawStopped ? 1 : 0; };
     return rank(b) > rank(a) ? b : a;
 }
 
@@ -93,7 +46,8 @@ void reportFigure(std::uint64_t i, const Figure& figure, const std::vector<FileF
 
 // Figure i rendered and its files written, a failure reported on stderr;
 // its manifest row (the pixels' hash only when a manifest is written).
-ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress) {
+// *notWritten tells whether a file could not be written.
+ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress, bool* notWritten) {
     std::vector<std::string> values = job.sweep.valuesAt(i);
     const Record record = job.sweep.apply(job.base, values);
     const Figure figure = renderFigure(record);
@@ -102,6 +56,7 @@ ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& prog
     if (job.record) files.record = job.record->nameFor(i, values);
     std::vector<FileFailure> failures;
     const int status = writeFigureFiles(record, figure, files, &failures);
+    *notWritten = !failures.empty();
     if (figure.stop || !failures.empty()) {
         progress.clear();
         reportFigure(i, figure, failures);
@@ -116,34 +71,99 @@ ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& prog
     return row;
 }
 
-// The manifest's header, written by shard 0 only; false after saying why
-// the manifest cannot be written.
-bool startManifest(ManifestFile& manifest, const SweepJob& job) {
-    const std::string why = manifest.write(job.shard.index == 0 ? manifestHeader(job.sweep) : "");
-    if (why.empty()) return true;
-    std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
-    return false;
+bool fileCarries(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return bytes.find(text) != std::string::npos;
+}
+
+// Whether a figure's last row says it was written and its files still hold
+// those pixels: its picture decodes to the row's SHA-256, its record names it.
+bool stillDone(const SweepJob& job, const ManifestRow& row) {
+    const std::vector<std::string> values = job.sweep.valuesAt(row.index);
+    if (row.status != kOk || row.values != values) return false;
+    const std::string picture = job.picture ? job.picture->nameFor(row.index, values) : "";
+    if (row.file != picture) return false;
+    if (job.picture && filePixelSha256(picture) != row.sha256) return false;
+    return !job.record ||
+           (!row.sha256.empty() && fileCarries(job.record->nameFor(row.index, values),
+                                               "# SHA-256 of the pixels: " + row.sha256 + "\n"));
+}
+
+// The manifest started: its header written or checked, and what it holds
+// weighed against this run before any draw. With --resume the figures it
+// shows done go into *done; without, any row for a figure of this run is a
+// usage error. kOk, or the status the sweep ends with.
+int startManifest(ManifestFile& manifest, const SweepJob& job, std::set<std::uint64_t>* done) {
+    const ManifestFile::Start start = manifest.start(job.sweep, job.shard.index == 0);
+    if (!start.notWritten.empty()) {
+        std::fprintf(stderr, "kestrune-render: %s\n", start.notWritten.c_str());
+        return kNotWritten;
+    }
+    if (!start.unusable.empty()) return reportUsageError(start.unusable);
+    for (const auto& [index, row] : start.rows) {
+        if (!job.shard.holds(index)) continue;
+        if (!job.resume) {
+            return reportUsageError("--manifest " + manifest.path() + " already holds a row for figure " +
+                                    std::to_string(index) +
+                                    ", which this run would draw (--resume draws only those not done)");
+        }
+        if (stillDone(job, row)) done->insert(index);
+    }
+    return kOk;
+}
+
+// Every folder the run's files go into takes a new file: one is made and
+// removed there (whatever the permission bits say, that is what counts,
+// for root too). kOk, or kNotWritten after saying which folder and why.
+int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
+    std::set<std::string> folders;
+    for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
+        if (done.contains(i)) continue;
+        const std::vector<std::string> values = job.sweep.valuesAt(i);
+        for (const auto* pattern : {&job.picture, &job.record}) {
+            if (*pattern) folders.insert(folderOf((*pattern)->nameFor(i, values)));
+        }
+    }
+    for (const std::string& folder : folders) {
+        std::string probe = folder + "/.kestrune-probe-XXXXXX";
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0) {
+            std::fprintf(stderr, "kestrune-render: cannot write into the folder %s: %s\n", folder.c_str(),
+                         std::strerror(errno));
+            return kNotWritten;
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    return kOk;
 }
 
 }  // namespace
 
 int runSweep(const SweepJob& job) {
     std::optional<ManifestFile> manifest;
-    if (job.manifest && !startManifest(manifest.emplace(*job.manifest), job)) return kNotWritten;
-    ProgressLine progress(figuresIn(job.sweep, job.shard));
+    std::set<std::uint64_t> done;
+    if (job.manifest) {
+        if (const int status = startManifest(manifest.emplace(*job.manifest), job, &done); status != kOk)
+            return status;
+    }
+    if (const int status = checkFolders(job, done); status != kOk) return status;
+    ProgressLine progress(figuresIn(job.sweep, job.shard) - done.size());
     int status = kOk;
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
-        const ManifestRow row = sweepFigure(job, i, progress);
+        if (done.contains(i)) continue;
+        bool notWritten = false;
+        const ManifestRow row = sweepFigure(job, i, progress, &notWritten);
         status = worse(status, row.status);
-        if (manifest) {
-            const std::string why = manifest->write(manifestLine(row));
-            if (!why.empty()) {
-                progress.clear();
-                std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
-                return worse(status, kNotWritten);
-            }
+        const std::string why = manifest ? manifest->append(manifestLine(row)) : "";
+        if (!why.empty()) {
+            progress.clear();
+            std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
         }
-        progress.figureDone();
+        // The first file that cannot be written ends the sweep: the next would fail alike.
+        if (notWritten || !why.empty()) return kNotWritten;
+        progress.figureDone(row.status != kOk);
     }
     progress.finish();
     return status;

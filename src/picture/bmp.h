@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "render/surface.h"
@@ -21,5 +23,9 @@ std::vector<std::uint8_t> encodeBmp(const Surface& surface);
 // The same bytes in an array taken from scratch: where the draws' arrays lie,
 // memory that a process which drew has touched already.
 std::span<const std::uint8_t> encodeBmp(const Surface& surface, Scratch& scratch);
+
+// The pixels of a BMP in the form encodeBmp writes (its very header, its
+// size), as RGB rows from the top; nullopt for any other file.
+std::optional<std::vector<std::uint8_t>> decodeBmpRgb(std::string_view bytes);
 
 }  // namespace kestrune

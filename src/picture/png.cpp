@@ -206,4 +206,20 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     return out;
 }
 
+std::vector<std::uint8_t> decodePngRgb(std::string_view bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        throw PngReadError(image.message);
+    if (image.width != Surface::kSize || image.height != Surface::kSize) {
+        png_image_free(&image);
+        throw PngReadError("a picture of " + std::to_string(image.width) + " × " +
+                           std::to_string(image.height) + " pixels, not 512 × 512");
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) throw PngReadError(image.message);
+    return rgb;
+}
+
 }  // namespace kestrune

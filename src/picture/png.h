@@ -37,6 +37,10 @@ void writePngPicture(const Picture& picture, const std::string& path, const std:
 
 bool hasPngSignature(std::string_view bytes);
 
+// The pixels of a PNG of 512 × 512 as 8-bit RGB rows from the top, decoded
+// by libpng; PngReadError for one libpng cannot read, or of another size.
+std::vector<std::uint8_t> decodePngRgb(std::string_view bytes);
+
 // Every tEXt, zTXt and iTXt chunk of the PNG in file order, texts as UTF-8.
 std::vector<TextChunk> readPngTexts(std::string_view bytes);
 

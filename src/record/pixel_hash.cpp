@@ -3,18 +3,17 @@
 #include <nettle/sha2.h>
 
 #include <array>
-#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+#include "picture/bmp.h"
+#include "picture/png.h"
 
 namespace kestrune {
 
-std::string pixelSha256(const Surface& surface) {
-    sha256_ctx context;
-    sha256_init(&context);
-    std::array<std::uint8_t, Surface::kRgbRowBytes> row{};
-    for (int y = 0; y < Surface::kSize; ++y) {
-        surface.rgbRow(y, row.data());
-        sha256_update(&context, row.size(), row.data());
-    }
+namespace {
+
+std::string hexDigest(sha256_ctx& context) {
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_digest(&context, digest.size(), digest.data());
     static constexpr char kHex[] = "0123456789abcdef";
@@ -26,9 +25,44 @@ std::string pixelSha256(const Surface& surface) {
     return out;
 }
 
+}  // namespace
+
+std::string pixelSha256(const Surface& surface) {
+    sha256_ctx context;
+    sha256_init(&context);
+    std::array<std::uint8_t, Surface::kRgbRowBytes> row{};
+    for (int y = 0; y < Surface::kSize; ++y) {
+        surface.rgbRow(y, row.data());
+        sha256_update(&context, row.size(), row.data());
+    }
+    return hexDigest(context);
+}
+
 std::string pixelSha256(const Picture& picture) {
     const Surface* surface = picture.surface();
     return surface ? pixelSha256(*surface) : "";
+}
+
+std::string rgbSha256(std::span<const std::uint8_t> rgb) {
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, rgb.size(), rgb.data());
+    return hexDigest(context);
+}
+
+std::optional<std::string> filePixelSha256(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!in && !in.eof()) return std::nullopt;
+    if (hasPngSignature(bytes)) {
+        try {
+            return rgbSha256(decodePngRgb(bytes));
+        } catch (const PngReadError&) {
+            return std::nullopt;
+        }
+    }
+    const auto rgb = decodeBmpRgb(bytes);
+    return rgb ? std::optional(rgbSha256(*rgb)) : std::nullopt;
 }
 
 }  // namespace kestrune

@@ -4,6 +4,9 @@
 // the NumPy array (512, 512, 3) of uint8), so any decoder can check it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "render/picture.h"
@@ -15,5 +18,12 @@ std::string pixelSha256(const Surface& surface);
 
 // The same for a picture, "" when it is empty (no draw has started).
 std::string pixelSha256(const Picture& picture);
+
+// The same over decoded RGB rows from the top.
+std::string rgbSha256(std::span<const std::uint8_t> rgb);
+
+// The same for the pixels of a picture file (a PNG, or a BMP as the
+// renderer writes it); nullopt when it cannot be read or decoded.
+std::optional<std::string> filePixelSha256(const std::string& path);
 
 }  // namespace kestrune

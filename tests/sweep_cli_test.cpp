@@ -1,0 +1,194 @@
+// Sweeps as processes share them: one manifest for many shards and runs,
+// resumed runs, and what a sweep checks before its first draw.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "renderer_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Result = kestrune::test::RendererResult;
+
+class SweepCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kestrune-sweep-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result run(const std::string& args) { return kestrune::test::runRenderer(args, dir_ / "stderr"); }
+    std::string text(const std::string& name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+    std::string path(const std::string& name) { return (dir_ / name).string(); }
+
+    // Several renderers at once, one per argument list; their exit statuses.
+    std::vector<int> runTogether(const std::vector<std::string>& argLists) {
+        std::string command;
+        for (std::size_t i = 0; i < argLists.size(); ++i) {
+            command += "(" + std::string(KESTRUNE_RENDER_BIN) + " " + argLists[i] +
+                       " 2>/dev/null; echo $? > " + path("status" + std::to_string(i)) + ") & ";
+        }
+        EXPECT_EQ(std::system((command + "wait").c_str()), 0);
+        std::vector<int> statuses;
+        for (std::size_t i = 0; i < argLists.size(); ++i)
+            statuses.push_back(std::stoi(text("status" + std::to_string(i))));
+        return statuses;
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Every line of a manifest a whole row of the sweep's k1 = 100, 200, …, and
+// every index from 0 to count - 1 exactly once.
+void expectEveryIndexOnce(const std::vector<std::string>& rows, std::uint64_t count,
+                          const std::string& column) {
+    ASSERT_EQ(rows.size(), count + 1);
+    EXPECT_EQ(rows[0], "index,file," + column + ",status,error,sha256");
+    const std::regex row("([0-9]+),,([0-9]+),0,,[0-9a-f]{64}");
+    std::vector<std::uint64_t> indexes;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rows[r], m, row)) << rows[r];
+        indexes.push_back(std::stoull(m[1]));
+        EXPECT_EQ(std::stoull(m[2]), 100 * (indexes.back() + 1)) << rows[r];
+    }
+    std::sort(indexes.begin(), indexes.end());
+    for (std::uint64_t i = 0; i < count; ++i) EXPECT_EQ(indexes[i], i);
+}
+
+TEST_F(SweepCli, ConcurrentShardsShareOneManifest) {
+    for (int round = 0; round < 5; ++round) {
+        fs::remove(path("m.csv"));
+        std::vector<std::string> shards;
+        for (int k = 0; k < 4; ++k)
+            shards.push_back("--sweep k1=100:1200:100 --shard " + std::to_string(k) + "/4 --manifest " +
+                             path("m.csv"));
+        EXPECT_EQ(runTogether(shards), std::vector<int>(4, 0));
+        expectEveryIndexOnce(lines(text("m.csv")), 12, "k1 (Edit3)");
+    }
+}
+
+// Two sweeps with other columns into one manifest: the first to hold the
+// lock writes its header, the other is refused before it draws anything.
+TEST_F(SweepCli, TwoSweepsIntoOneManifestNeverMix) {
+    for (int round = 0; round < 5; ++round) {
+        fs::remove(path("m.csv"));
+        const std::vector<int> statuses =
+            runTogether({"--sweep k1=100:800:100 --manifest " + path("m.csv"),
+                         "--sweep Edit3=100:800:100 --sweep n1=4 --manifest " + path("m.csv")});
+        ASSERT_EQ(std::count(statuses.begin(), statuses.end(), 0), 1) << statuses[0] << statuses[1];
+        ASSERT_EQ(std::count(statuses.begin(), statuses.end(), 2), 1);
+        if (statuses[0] == 0) {
+            expectEveryIndexOnce(lines(text("m.csv")), 8, "k1 (Edit3)");
+        } else {
+            const std::vector<std::string> rows = lines(text("m.csv"));
+            ASSERT_EQ(rows.size(), 9u);
+            EXPECT_EQ(rows[0], "index,file,Edit3,n1 (Edit2),status,error,sha256");
+        }
+    }
+}
+
+// A manifest that is not this sweep's, or already holds a figure of this
+// run, is a usage error before any draw; the manifest stays as it was.
+TEST_F(SweepCli, AManifestThatDoesNotFitIsRefused) {
+    const std::string header = "index,file,Edit3,status,error,sha256\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"index,file,n1 (Edit2),status,error,sha256\n", "is not this sweep's 'index,file,k1 (Edit3),"},
+        {header + "1,,2,0,,ab\n", "already holds a row for figure 1, which this run would draw"},
+        {header + "0,,1,0,,ab", "its last row is cut short"},
+        {header + "0,,1,0,\"ab\n", "its last row is cut short"},
+        {header + "7,,1,0,,ab\n", "its row 1 is not a row of this sweep"},
+        {header + "x,,1,0,,ab\n", "its row 1 is not a row of this sweep"},
+    };
+    for (const auto& [manifest, message] : cases) {
+        put("m.csv", manifest);
+        const Result r = run("--sweep k1=1,2 --out " + path("f{index}.png") + " --manifest " + path("m.csv"));
+        EXPECT_EQ(r.status, 2) << manifest;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(text("m.csv"), manifest);
+        EXPECT_FALSE(fs::exists(path("f0.png")));
+    }
+    // Another shard's row is no figure of this run.
+    put("m.csv", header + "0,,1,0,,ab\n");
+    EXPECT_EQ(run("--sweep k1=1,2 --shard 1/2 --manifest " + path("m.csv")).status, 0);
+    EXPECT_EQ(lines(text("m.csv")).size(), 3u);
+}
+
+TEST_F(SweepCli, ResumeDrawsOnlyWhatIsNotDone) {
+    const std::string sweep = "--sweep 'k1=1,2,3,bad' --out " + path("f{index}.png") + " --record " +
+                              path("r{index}.txt") + " --manifest " + path("m.csv") + " --resume";
+    EXPECT_EQ(run(sweep).status, 1);
+    const std::string first = text("m.csv");
+    ASSERT_EQ(lines(first).size(), 5u);
+
+    fs::remove(path("f1.png"));                                                           // gone
+    fs::copy_file(path("f0.png"), path("f2.png"), fs::copy_options::overwrite_existing);  // other pixels
+    const Result again = run(sweep);
+    EXPECT_EQ(again.status, 1);  // figure 3 fails again
+    const std::string second = text("m.csv");
+    ASSERT_EQ(second.substr(0, first.size()), first);  // no row rewritten
+    const std::vector<std::string> added = lines(second.substr(first.size()));
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added[0].substr(0, 2), "1,");
+    EXPECT_EQ(added[1].substr(0, 2), "2,");
+    EXPECT_EQ(added[2].substr(0, 2), "3,");
+    EXPECT_NE(text("f2.png"), text("f0.png"));
+
+    fs::remove(path("r0.txt"));  // a record gone is a figure not done
+    run(sweep);
+    const std::vector<std::string> third = lines(text("m.csv").substr(second.size()));
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[0].substr(0, 2), "0,");
+}
+
+// A folder that cannot take the files stops the sweep before any draw; a
+// file that cannot be written ends it there (status 3, over a draw's 1),
+// while a draw that stops lets it go on.
+TEST_F(SweepCli, OutputsAreCheckedBeforeTheFirstDrawAndEndTheSweep) {
+    const Result missing = run("--sweep k1=100:10000:100 --out " + path("nofolder/k{k1}.png"));
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "kestrune-render: cannot write into the folder " + path("nofolder") +
+                               ": No such file or directory\n");
+    const Result record =
+        run("--sweep k1=1,2 --out " + path("f{k1}.png") + " --record " + path("no/r{k1}.txt"));
+    EXPECT_EQ(record.status, 3);
+    EXPECT_FALSE(fs::exists(path("f1.png")));
+
+    fs::create_directory(path("f2.png"));  // figure 2's name is taken by a folder
+    const Result r = run("--sweep 'k1=bad,2,3' --out " + path("f{k1}.png") + " --manifest " + path("m.csv"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(lines(r.err).size(), 2u) << r.err;  // the draw's stop, then the file
+    EXPECT_NE(r.err.find("figure 1: cannot create " + path("f2.png")), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("f3.png")));
+    const std::vector<std::string> rows = lines(text("m.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].substr(0, 2 + path("fbad.png").size() + 7), "0," + path("fbad.png") + ",bad,1,");
+    EXPECT_EQ(rows[2].substr(0, 2 + path("f2.png").size() + 5), "1," + path("f2.png") + ",2,3,");
+}
+
+}  // namespace
