@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "record/manifest.h"
-#include "record/sweep.h"
+#include "sweep/manifest.h"
+#include "sweep/sweep.h"
 
 namespace kestrune {
 
