@@ -54,7 +54,7 @@ def test_the_renderers_sweep_makes_the_same_figures_in_the_same_order(tmp_path):
     with open(tmp_path / "m.csv", newline="") as manifest:
         rows = list(csv.DictReader(manifest))
     figures = list(kestrune.sweep({"a1": 9000}, "phi", k1="250:750:250", mask="0,2"))
-    assert [(r["Edit3"], r["mask"]) for r in rows] == [(f.record.panel["k1"], str(f.record.panel["mask"]))
+    assert [(r["k1 (Edit3)"], r["mask"]) for r in rows] == [(f.record.panel["k1"], str(f.record.panel["mask"]))
                                                         for f in figures]
     assert [r["sha256"] for r in rows] == [f.sha256 for f in figures]
     for i, figure in enumerate(figures):
