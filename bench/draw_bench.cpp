@@ -1,11 +1,16 @@
 // Draw speed: one full draw per iteration on a fresh picture, one case per
-// row of the speed table in docs/performance.md.
+// row of the speed table in docs/performance.md. Each case runs twice: under
+// its own name with the draws' sines on the fast path (the CPU's best), and
+// as its `_x87` twin with every sine on the x87, as before the fast path. The
+// counters say, per figure, how many sines the fast path was asked for and
+// how many it left to the x87 (fallbacks, among them exact ties).
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
 #include <utility>
 
 #include "panel/panel.h"
+#include "render/fast_sine.h"
 #include "render/k_draw.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
@@ -13,9 +18,13 @@
 namespace {
 
 using Edits = std::initializer_list<std::pair<int, const char*>>;
+using kestrune::fastsine::Path;
 
 void BM_Draw(benchmark::State& state, void (*draw)(kestrune::Drawing&), int spiralType, int regionMask,
-             Edits edits) {
+             Edits edits, bool x87) {
+    const Path before = kestrune::fastsine::path();
+    kestrune::fastsine::usePath(x87 ? Path::X87 : kestrune::fastsine::bestPath());
+    const kestrune::fastsine::Tally start = kestrune::fastsine::tally();
     for (auto _ : state) {
         kestrune::MemoryPanel panel;
         for (const auto& [n, text] : edits) panel.setText(n, text);
@@ -25,30 +34,42 @@ void BM_Draw(benchmark::State& state, void (*draw)(kestrune::Drawing&), int spir
         draw(drawing);
         benchmark::DoNotOptimize(picture.surface()->bits());
     }
+    const kestrune::fastsine::Tally end = kestrune::fastsine::tally();
+    kestrune::fastsine::usePath(before);
+    const auto perFigure = [&](std::uint64_t count) {
+        return benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["sines"] = perFigure(end.points - start.points);
+    state.counters["fallbacks"] = perFigure(end.fallbacks - start.fallbacks);
+    state.counters["ties"] = perFigure(end.ties - start.ties);
 }
 
-void BM_KDraw(benchmark::State& state, int spiralType, Edits edits) {
-    BM_Draw(state, &kestrune::kDraw, spiralType, 1, edits);
+void BM_KDraw(benchmark::State& state, int spiralType, Edits edits, bool x87) {
+    BM_Draw(state, &kestrune::kDraw, spiralType, 1, edits, x87);
 }
 
-void BM_PDraw(benchmark::State& state, int spiralType) {
-    BM_Draw(state, &kestrune::pDraw, spiralType, 1, {});
+void BM_PDraw(benchmark::State& state, int spiralType, bool x87) {
+    BM_Draw(state, &kestrune::pDraw, spiralType, 1, {}, x87);
 }
-
-BENCHMARK_CAPTURE(BM_KDraw, type0_default, 0, {})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KDraw, type1_default, 1, {})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KDraw, type0_ring_240_160, 0, {{11, "240"}, {12, "160"}})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PDraw, type0_default, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PDraw, type1_default, 1)->Unit(benchmark::kMillisecond);
 
 // The phi-based draw on the default panel (φ1 = 0: the sector sawtooth) or
 // with φ1 or the spiral type changed to reach the other two rules.
-void BM_PhiDraw(benchmark::State& state, int spiralType, const char* phi1) {
-    BM_Draw(state, &kestrune::phiDraw, spiralType, 1, {{4, phi1}});
+void BM_PhiDraw(benchmark::State& state, int spiralType, const char* phi1, bool x87) {
+    BM_Draw(state, &kestrune::phiDraw, spiralType, 1, {{4, phi1}}, x87);
 }
 
-BENCHMARK_CAPTURE(BM_PhiDraw, sector_sawtooth, 0, "0")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PhiDraw, colour_classification, 0, "10")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PhiDraw, archimedean_sum, 1, "0")->Unit(benchmark::kMillisecond);
+// A case and its _x87 twin.
+#define KESTRUNE_DRAW_BENCH(function, name, ...)                                          \
+    BENCHMARK_CAPTURE(function, name, __VA_ARGS__, false)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(function, name##_x87, __VA_ARGS__, true)->Unit(benchmark::kMillisecond)
+
+KESTRUNE_DRAW_BENCH(BM_KDraw, type0_default, 0, {});
+KESTRUNE_DRAW_BENCH(BM_KDraw, type1_default, 1, {});
+KESTRUNE_DRAW_BENCH(BM_KDraw, type0_ring_240_160, 0, {{11, "240"}, {12, "160"}});
+KESTRUNE_DRAW_BENCH(BM_PDraw, type0_default, 0);
+KESTRUNE_DRAW_BENCH(BM_PDraw, type1_default, 1);
+KESTRUNE_DRAW_BENCH(BM_PhiDraw, sector_sawtooth, 0, "0");
+KESTRUNE_DRAW_BENCH(BM_PhiDraw, colour_classification, 0, "10");
+KESTRUNE_DRAW_BENCH(BM_PhiDraw, archimedean_sum, 1, "0");
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "render/draw_pool.h"
 #include "render/faults.h"
@@ -119,16 +120,28 @@ public:
     // faulted may be left unshaded, since the commit never reaches them.
     template <class Point>
     void shade(Point&& point) {
+        struct Nothing {};
+        shadeByColumn<Nothing>([](int, Nothing&) {},
+                               [&](const Nothing&, int x, int y) { return point(x, y); });
+    }
+
+    // shade, with what a column's points share worked out before them:
+    // prepare(x, column) fills a Column for column x, on the job's stack,
+    // and point(column, x, y) shades each point. prepare raises no fault.
+    template <class Column, class Prepare, class Point>
+    void shadeByColumn(Prepare&& prepare, Point&& point) {
         std::atomic<int> firstFaultColumn{side_};
         DrawPool::shared().run(side_, [&](int x) {
             if (x > firstFaultColumn.load(std::memory_order_relaxed)) {
                 ends_[static_cast<std::size_t>(x)] = {0, Fault::None};  // never reached by commit
                 return;
             }
-            Cell* column = &cells_[index(x, 0)];
+            Cell* cells = &cells_[index(x, 0)];
+            Column column;
+            prepare(x, column);
             int y = 0;
             try {
-                for (; y < side_; ++y) column[y] = point(x, y);
+                for (; y < side_; ++y) cells[y] = point(std::as_const(column), x, y);
             } catch (...) {
                 ends_[static_cast<std::size_t>(x)] = {y, currentFault()};
                 int seen = firstFaultColumn.load(std::memory_order_relaxed);

@@ -44,11 +44,18 @@ inline Ext logarithmicTerm(const Grating& g, double r) {
 // r / a: the radial term of an Archimedean spiral.
 inline Ext archimedeanTerm(const Grating& g, double r) { return Div(r, g.a); }
 
+// radial + n × θ: the sine's argument at a point.
+inline Ext sineArgument(const Grating& g, Ext radial, double theta) {
+    return radial + static_cast<Ext>(g.n) * theta;
+}
+
+// ((sine + 1) / 2) × scale: the level before its rounding.
+inline Ext levelValue(Ext sine, int scale) { return ((sine + 1) / 2) * scale; }
+
 // Round(((Sin(radial + n × θ) + 1) / 2) × scale) in 32 bits: the grating's
 // level at a point, 0 … scale, from its radial term.
 inline std::int32_t sineLevel(const Grating& g, Ext radial, double theta, int scale) {
-    const Ext sine = Sin(radial + static_cast<Ext>(g.n) * theta);
-    return low32(Round(((sine + 1) / 2) * scale));
+    return low32(Round(levelValue(Sin(sineArgument(g, radial, theta)), scale)));
 }
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
+#include "render/fast_sine.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
@@ -19,20 +20,18 @@ constexpr int kRingCentre = 250;
 // The steps of the shading rule, in its order. The radial ones depend on r
 // alone, so the bulk passes work them out once per sum of squares.
 bool light(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
-// light without the rounding: Round(((S + 1) / 2) × 127) ≥ 64 exactly when
-// the extended sum S + 1 is at least 1. From S + 1 ≥ 1 the product is at
-// least 63.5, which rounds to 64 (ties to even); below 1, S + 1 is at most
-// 1 − 2^−64, the product at most 63.5 − 127 × 2^−65, which lies below the
-// midpoint 63.5 − 2^−59 between 63.5 and its lower neighbour, so it rounds
-// below 63.5 and Round gives at most 63.
-bool lightBulk(const Grating& g, Ext term, double theta) {
-    return Sin(term + static_cast<Ext>(g.n) * theta) + 1 >= 1;
-}
+// light without the rounding, as the bulk passes decide it: Round(((S + 1) /
+// 2) × 127) ≥ 64 exactly when the extended sum S + 1 is at least 1. From
+// S + 1 ≥ 1 the product is at least 63.5, which rounds to 64 (ties to even);
+// below 1, S + 1 is at most 1 − 2^−64, the product at most 63.5 − 127 ×
+// 2^−65, which lies below the midpoint 63.5 − 2^−59 between 63.5 and its
+// lower neighbour, so it rounds below 63.5 and Round gives at most 63
+// (fastsine::ColumnSines::light).
 // Round(((1 − Sin(radial + n × θ)) / 2) × 127): the second grating's term of
 // the Archimedean sum, its level mirrored.
+Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
 std::int32_t mirroredLevel(const Grating& g, Ext radial, double theta) {
-    const Ext sine = Sin(radial + static_cast<Ext>(g.n) * theta);
-    return low32(Round(((1 - sine) / 2) * 127));
+    return low32(Round(mirroredValue(Sin(sineArgument(g, radial, theta)))));
 }
 std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
     if (light1) return light2 ? levels.bothLight : levels.firstLight;
@@ -78,18 +77,69 @@ Palette paletteOf(const KLevels& levels, SpiralType type) {
     return palette;
 }
 
+// Both gratings' sines down a column, worked out before its points: the
+// light/dark decisions for Bernoulli's spirals, the levels for Archimedean
+// ones (fast_sine.h); where they leave a row, the x87 as kShade.
+struct KColumn {
+    fastsine::ColumnSines first, second;
+};
+
 // The cell of a point off the centre, as kShade gives its level, from the
 // radial terms of its sum of squares; sign −1 negates them (the second pass).
+// A term is fetched only where the x87 takes the sine: where the column has
+// the sine, the term was there without a fault, so fetching it raises
+// nothing.
 std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, const RadialTerms& terms,
-                      Ext sign, int slot, double theta) {
+                      Ext sign, int slot, double theta, const KColumn& column, int y) {
     const auto s = static_cast<std::size_t>(slot);
+    const auto sine = [&](const Grating& g, const CapturedTerms<Ext>& term, Ext termSign) {
+        return Sin(sineArgument(g, termSign * term.get(s), theta));
+    };
     if (type == SpiralType::Bernoulli) {
-        const bool light1 = lightBulk(g1, sign * terms.first.get(s), theta);
-        const bool light2 = lightBulk(g2, sign * terms.second.get(s), theta);
+        const bool light1 = column.first.light(y, [&] { return sine(g1, terms.first, sign); });
+        const bool light2 = column.second.light(y, [&] { return sine(g2, terms.second, sign); });
         return static_cast<std::uint8_t>((light1 ? 2 : 0) + (light2 ? 1 : 0));
     }
-    const std::int32_t first = sineLevel(g1, terms.first.get(s), theta, 127);
-    return static_cast<std::uint8_t>(add32(first, mirroredLevel(g2, terms.second.get(s), theta)));
+    const std::int32_t first =
+        column.first.level(y, [&] { return levelValue(sine(g1, terms.first, 1), 127); });
+    const std::int32_t second =
+        column.second.level(y, [&] { return mirroredValue(sine(g2, terms.second, 1)); });
+    return static_cast<std::uint8_t>(add32(first, second));
+}
+
+// What a pass's points share: the gratings, the spiral type, the radial
+// terms and their sign.
+struct KPass {
+    const Grating& g1;
+    const Grating& g2;
+    SpiralType type;
+    const RadialTerms& terms;
+    Ext sign;
+};
+
+// The column's sines for the rows where shaded(y), off the centre.
+template <class Shaded>
+void prepareColumn(KColumn& column, const KPass& pass, int x, Shaded&& shaded) {
+    const PolarTable& table = PolarTable::get();
+    const int t = x - kCentre;
+    const double* thetas = table.thetaColumn(t);  // row y at y − kCentre + kReach = y
+    const auto argumentOf = [&](const CapturedTerms<Ext>& terms, const Grating& g) {
+        return [&, t](int y, Ext& argument) {
+            const std::int32_t slot = table.slot(t, y - kCentre);
+            const auto s = static_cast<std::size_t>(slot);
+            if (slot == 0 || !shaded(y) || terms.fault(s) != Fault::None) return false;
+            argument = sineArgument(g, pass.sign * terms.get(s), thetas[y]);
+            return true;
+        };
+    };
+    constexpr int kRows = kLast + 1;
+    if (pass.type == SpiralType::Bernoulli) {
+        column.first.lightness(kRows, argumentOf(pass.terms.first, pass.g1));
+        column.second.lightness(kRows, argumentOf(pass.terms.second, pass.g2));
+    } else {
+        column.first.levels(kRows, argumentOf(pass.terms.first, pass.g1), 127);
+        column.second.levels(kRows, argumentOf(pass.terms.second, pass.g2), 127, true);
+    }
 }
 
 bool inRing(int x, int y, std::int32_t outer, std::int32_t inner) {
@@ -180,12 +230,17 @@ void kDraw(Drawing& drawing) {
     const auto colourOf = [&](std::uint8_t cell) { return palette[cell]; };
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto shade = [&](Ext sign, bool ringOnly) {
-        pass.shade([&](int x, int y) -> std::uint8_t {
+        const auto prepare = [&](int x, KColumn& column) {
+            prepareColumn(column, {g1, g2, type, terms, sign}, x,
+                          [&](int y) { return !ringOnly || inRing(x, y, outer, inner); });
+        };
+        pass.shadeByColumn<KColumn>(prepare, [&](const KColumn& column, int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;
             const int t = x - kCentre, u = y - kCentre;
             const std::int32_t slot = table.slot(t, u);
             if (slot == 0) return type == SpiralType::Bernoulli ? kCentreCell : 0;  // the centre
-            return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach]);
+            return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach],
+                            column, y);
         });
     };
 

@@ -2,6 +2,7 @@
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
+#include "render/fast_sine.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
@@ -70,14 +71,36 @@ void pDraw(Drawing& drawing) {
 
     // A point is shaded into one byte: its level, within 0 … 255, whose gray
     // is its colour; the centre, whose colour is gray(0), into 0.
+    // The column's levels are worked out before its points (fast_sine.h);
+    // where they leave a row, the x87 as pShade.
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
-    pass.shade([&](int x, int y) -> std::uint8_t {
-        const int t = x - kCentre, u = y - kCentre;
-        const std::int32_t slot = table.slot(t, u);
-        if (slot == 0) return 0;  // the centre
-        const double theta = table.thetaColumn(t)[u + PolarTable::kReach];
-        return static_cast<std::uint8_t>(level(g, radial.get(static_cast<std::size_t>(slot)), theta));
-    });
+    const auto prepare = [&](int x, fastsine::ColumnSines& levels) {
+        const int t = x - kCentre;
+        const double* thetas = table.thetaColumn(t) + (PolarTable::kReach - kCentre);
+        levels.levels(
+            kLast + 1,
+            [&](int y, Ext& argument) {
+                const std::int32_t slot = table.slot(t, y - kCentre);
+                const auto s = static_cast<std::size_t>(slot);
+                if (slot == 0 || radial.fault(s) != Fault::None) return false;
+                argument = sineArgument(g, radial.get(s), thetas[y]);
+                return true;
+            },
+            255);
+    };
+    pass.shadeByColumn<fastsine::ColumnSines>(
+        prepare, [&](const fastsine::ColumnSines& levels, int x, int y) -> std::uint8_t {
+            const int t = x - kCentre, u = y - kCentre;
+            const std::int32_t slot = table.slot(t, u);
+            if (slot == 0) return 0;  // the centre
+            const double theta = table.thetaColumn(t)[u + PolarTable::kReach];
+            // The term is fetched only for the x87's sine: where the column
+            // has the level, it was there without a fault.
+            return static_cast<std::uint8_t>(levels.level(y, [&] {
+                const Ext term = radial.get(static_cast<std::size_t>(slot));
+                return levelValue(Sin(sineArgument(g, term, theta)), 255);
+            }));
+        });
     pass.commit(
         surface, picture, [](int, int) { return true; },
         [](std::uint8_t cell) { return gray(static_cast<std::int32_t>(cell)); });

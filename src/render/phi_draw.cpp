@@ -3,6 +3,7 @@
 #include <span>
 
 #include "render/bulk_pass.h"
+#include "render/fast_sine.h"
 #include "render/phi_rules.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
@@ -27,6 +28,48 @@ struct PointAt {
     bool shown;  // whether the mask lets it be written
 };
 
+// The two gratings' levels down a column, worked out before its points
+// (fast_sine.h); where they leave a row, the x87 as the rule's own steps.
+struct PhiColumn {
+    fastsine::ColumnSines first, second;
+};
+
+// What prepare gives a rule for column x: the rows' slots, θ and whether
+// each is shown.
+struct ColumnAt {
+    int t;
+    const double* thetas;  // by row
+    std::span<const bool> admitted;
+
+    // The slot of row y where its point is off the centre and shown, else 0.
+    std::size_t shownSlot(int y) const {
+        const auto s = static_cast<std::size_t>(PolarTable::get().slot(t, y - PolarTable::kReach));
+        return admitted[s] ? s : 0;
+    }
+};
+
+constexpr int kRows = kLast + 1;
+
+// argument(y, x) for ColumnSines: the argument of grating g at row y from
+// its term per slot, where the point is shown and its term did not fault.
+auto argumentsOf(const ColumnAt& at, const CapturedTerms<Ext>& terms, const Grating& g) {
+    return [&at, &terms, &g](int y, Ext& argument) {
+        const std::size_t s = at.shownSlot(y);
+        if (s == 0 || terms.fault(s) != Fault::None) return false;
+        argument = sineArgument(g, terms.get(s), at.thetas[y]);
+        return true;
+    };
+}
+
+// The level of grating g at a point from its term per slot, as sineLevel,
+// the fast path's where it has one. The term is fetched only for the x87's
+// sine: where the column has the level, it was there without a fault.
+std::int32_t levelAt(const fastsine::ColumnSines& levels, const PointAt& p, const Grating& g,
+                     const CapturedTerms<Ext>& terms, int scale) {
+    return levels.level(p.row,
+                        [&] { return levelValue(Sin(sineArgument(g, terms.get(p.slot), p.theta)), scale); });
+}
+
 // term(r) for every sum of squares off the centre, on the draw pool.
 template <class Term>
 CapturedTerms<Ext> perSlot(Scratch& scratch, Term term) {
@@ -35,11 +78,13 @@ CapturedTerms<Ext> perSlot(Scratch& scratch, Term term) {
         scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
 }
 
-// Each rule is one class: its constructor is the prepare step, which works
-// out the terms that depend on less than the point, and shade(point) gives
-// the colour from them, raising the first fault in the order the rule
-// meets them. A point the mask leaves unwritten gets only the steps that
-// can fault.
+// Each rule is one class: its constructor works out the terms that depend
+// on less than the point, prepare(column) the levels of a column's shown
+// points that the fast path decides, and shade(point) gives the colour from
+// them, raising the first fault in the order the rule meets them. A point
+// the mask leaves unwritten gets only the steps that can fault. A shown
+// point's term is fetched only where the x87 takes its sine: where the
+// column has the level, the term was there without a fault.
 
 // The colour classification: both gratings' logarithmic terms per slot.
 class ColourClassification {
@@ -50,14 +95,19 @@ public:
           first_(perSlot(scratch, [&](double r) { return logarithmicTerm(g1_, r); })),
           second_(perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); })) {}
 
-    Colour shade(const PointAt& p) const {
-        const Ext term1 = first_.get(p.slot);
+    void prepare(const ColumnAt& at, PhiColumn& column) const {
+        column.first.levels(kRows, argumentsOf(at, first_, g1_), 1000);
+        column.second.levels(kRows, argumentsOf(at, second_, g2_), 1000);
+    }
+
+    Colour shade(const PointAt& p, const PhiColumn& column) const {
         if (!p.shown) {
+            first_.get(p.slot);
             second_.get(p.slot);
             return 0;
         }
-        const std::int32_t level1 = sineLevel(g1_, term1, p.theta, 1000);
-        return phi::classifiedLevels(level1, sineLevel(g2_, second_.get(p.slot), p.theta, 1000));
+        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 1000);
+        return phi::classifiedLevels(level1, levelAt(column.second, p, g2_, second_, 1000));
     }
 
 private:
@@ -74,14 +124,19 @@ public:
           first_(perSlot(scratch, [&](double r) { return phi::firstSumTerm(g1_, r); })),
           second_(perSlot(scratch, [&](double r) { return phi::secondSumTerm(g2_, r); })) {}
 
-    Colour shade(const PointAt& p) const {
-        const Ext term1 = first_.get(p.slot);
+    void prepare(const ColumnAt& at, PhiColumn& column) const {
+        column.first.levels(kRows, argumentsOf(at, first_, g1_), 127);
+        column.second.levels(kRows, argumentsOf(at, second_, g2_), 127);
+    }
+
+    Colour shade(const PointAt& p, const PhiColumn& column) const {
         if (!p.shown) {
+            first_.get(p.slot);
             second_.get(p.slot);
             return 0;
         }
-        const std::int32_t level1 = sineLevel(g1_, term1, p.theta, 127);
-        return add32(level1, sineLevel(g2_, second_.get(p.slot), p.theta, 127));
+        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 127);
+        return add32(level1, levelAt(column.second, p, g2_, second_, 127));
     }
 
 private:
@@ -95,17 +150,21 @@ class SectorSawtooth {
 public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params);
 
-    Colour shade(const PointAt& p) const {
+    void prepare(const ColumnAt& at, PhiColumn& column) const {
+        column.second.levels(kRows, argumentsOf(at, second_, g2_), 1001);
+    }
+
+    Colour shade(const PointAt& p, const PhiColumn& column) const {
         const std::int32_t phase = angles_.column(p.t)[p.row] - angles_.least;
         const std::int32_t sigma = phases_.get(static_cast<std::size_t>(phase));
-        const Ext term2 = second_.get(p.slot);
+        if (!p.shown) second_.get(p.slot);                // a shown point's, with its level
         const std::int32_t offset = sigma + kPhaseReach;  // 0 … 2002
         const auto at = static_cast<std::size_t>(offset);
         if (!p.shown && regionFree_[at]) {
             luminance_.get(2 * at);
             return 0;
         }
-        const std::int32_t q = sineLevel(g2_, term2, p.theta, 1001);
+        const std::int32_t q = levelAt(column.second, p, g2_, second_, 1001);
         return gray(luminance_.get(2 * at + (q > 500 ? 1 : 0)));
     }
 
@@ -150,12 +209,16 @@ void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, std::s
     const PolarTable& table = PolarTable::get();
     const Rule rule(scratch, params);
     BulkPass<Colour> pass(kLast + 1, scratch);
-    pass.shade([&](int x, int y) -> Colour {
+    const auto prepare = [&](int x, PhiColumn& column) {
+        const int t = x - kCentre;
+        rule.prepare({t, table.thetaColumn(t), admitted}, column);
+    };
+    pass.shadeByColumn<PhiColumn>(prepare, [&](const PhiColumn& column, int x, int y) -> Colour {
         const int t = x - kCentre, u = y - kCentre, row = u + PolarTable::kReach;
         const std::int32_t slot = table.slot(t, u);
         if (slot == 0) return 0;  // the centre
         const auto s = static_cast<std::size_t>(slot);
-        return rule.shade({s, t, row, table.thetaColumn(t)[row], admitted[s]});
+        return rule.shade({s, t, row, table.thetaColumn(t)[row], admitted[s]}, column);
     });
     pass.commit(
         picture.access(), picture,

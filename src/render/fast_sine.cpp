@@ -1,0 +1,78 @@
+#include "render/fast_sine.h"
+
+#include <atomic>
+
+#include "render/fast_sine_kernels.h"
+
+namespace kestrune::fastsine {
+
+namespace {
+
+Path initialPath() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? Path::Avx2 : Path::Baseline;
+}
+
+std::atomic<Path>& chosenPath() {
+    static std::atomic<Path> chosen{bestPath()};
+    return chosen;
+}
+
+std::atomic<double> theMargin{kMargin};
+
+std::atomic<std::uint64_t> pointCount{0};
+std::atomic<std::uint64_t> fallbackCount{0};
+std::atomic<std::uint64_t> tieCount{0};
+
+}  // namespace
+
+Path bestPath() {
+    static const Path best = initialPath();
+    return best;
+}
+
+Path path() { return chosenPath().load(std::memory_order_relaxed); }
+
+void usePath(Path p) {
+    // A path the CPU lacks would stop the process at its first instruction.
+    chosenPath().store(p == Path::Avx2 && bestPath() != Path::Avx2 ? Path::Baseline : p,
+                       std::memory_order_relaxed);
+}
+
+double margin() { return theMargin.load(std::memory_order_relaxed); }
+
+void testing::setMargin(double m) { theMargin.store(m, std::memory_order_relaxed); }
+
+Tally tally() {
+    return {pointCount.load(std::memory_order_relaxed), fallbackCount.load(std::memory_order_relaxed),
+            tieCount.load(std::memory_order_relaxed)};
+}
+
+void countPoints(int points) {
+    pointCount.fetch_add(static_cast<std::uint64_t>(points), std::memory_order_relaxed);
+}
+
+void countFallback(bool tie) {
+    fallbackCount.fetch_add(1, std::memory_order_relaxed);
+    if (tie) tieCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void levels(Path p, const double* hi, const double* lo, int count, int scale, bool mirrored, double m,
+            std::int16_t* out, double* values) {
+    const double halfScale = scale / 2.0;  // exact: 63.5, 127.5, 500, 500.5
+    if (p == Path::Avx2) {
+        avx2::levelsKernel(hi, lo, count, halfScale, mirrored, m, out, values);
+    } else {
+        sse2::levelsKernel(hi, lo, count, halfScale, mirrored, m, out, values);
+    }
+}
+
+void lightness(Path p, const double* hi, const double* lo, int count, double m, std::int16_t* out) {
+    if (p == Path::Avx2) {
+        avx2::lightnessKernel(hi, lo, count, m, out);
+    } else {
+        sse2::lightnessKernel(hi, lo, count, m, out);
+    }
+}
+
+}  // namespace kestrune::fastsine

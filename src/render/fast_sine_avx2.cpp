@@ -1,0 +1,25 @@
+// The fast path's kernels on AVX2 with FMA (this file alone is compiled for
+// them; fast_sine.cpp calls it only where the CPU has both).
+#include <sleef.h>
+
+#include <cstdint>
+
+#include "render/fast_sine_kernels.h"
+
+namespace kestrune::fastsine::avx2 {
+
+namespace {
+
+using V = double __attribute__((vector_size(32)));
+using VI = long __attribute__((vector_size(32)));
+constexpr int kLanes = 4;
+constexpr double kReach = 0x1p20;
+constexpr std::int16_t kUndecided = -1;
+
+inline V sineLanes(V y) { return Sleef_sind4_u10avx2(y); }
+
+}  // namespace
+
+#include "render/fast_sine_kernel.inc"
+
+}  // namespace kestrune::fastsine::avx2

@@ -1,0 +1,23 @@
+// The fast path's kernels per instruction set (fast_sine_kernel.inc); only
+// fast_sine.cpp calls them, the AVX2 ones only where the CPU has AVX2 and FMA.
+#pragma once
+
+#include <cstdint>
+
+namespace kestrune::fastsine {
+
+#define KESTRUNE_FAST_SINE_KERNELS                                                                    \
+    void levelsKernel(const double* hi, const double* lo, int count, double halfScale, bool mirrored, \
+                      double margin, std::int16_t* out, double* values);                              \
+    void lightnessKernel(const double* hi, const double* lo, int count, double margin, std::int16_t* out);
+
+namespace sse2 {
+KESTRUNE_FAST_SINE_KERNELS
+}
+namespace avx2 {
+KESTRUNE_FAST_SINE_KERNELS
+}
+
+#undef KESTRUNE_FAST_SINE_KERNELS
+
+}  // namespace kestrune::fastsine

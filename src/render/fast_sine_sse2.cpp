@@ -1,0 +1,24 @@
+// The fast path's kernels on SSE2, which every x86-64 CPU has.
+#include <sleef.h>
+
+#include <cstdint>
+
+#include "render/fast_sine_kernels.h"
+
+namespace kestrune::fastsine::sse2 {
+
+namespace {
+
+using V = double __attribute__((vector_size(16)));
+using VI = long __attribute__((vector_size(16)));
+constexpr int kLanes = 2;
+constexpr double kReach = 0x1p20;
+constexpr std::int16_t kUndecided = -1;
+
+inline V sineLanes(V y) { return Sleef_sind2_u10sse2(y); }
+
+}  // namespace
+
+#include "render/fast_sine_kernel.inc"
+
+}  // namespace kestrune::fastsine::sse2

@@ -1,0 +1,382 @@
+// The fast path's sines held to the x87's, and the bounds it rests on held
+// to MPFR: SLEEF's sine, FSIN's distance from the true sine on this CPU,
+// and the levels and decisions next to every rounding boundary of every
+// scale the draws use. The figures found (largest difference, smallest
+// margin that still passes) are printed and recorded in the test's XML.
+#include "render/fast_sine.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+#include <sleef.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <vector>
+
+#include "panel/panel.h"
+#include "render/grating.h"
+#include "render/k_draw.h"
+#include "render/numeric.h"
+#include "render/p_draw.h"
+#include "render/phi_draw.h"
+#include "render/polar_table.h"
+
+namespace kestrune {
+namespace {
+
+using fastsine::Path;
+
+// An MPFR number of 256 bits, freed with its scope.
+class Big {
+public:
+    Big() { mpfr_init2(v_, 256); }
+    ~Big() { mpfr_clear(v_); }
+    Big(const Big&) = delete;
+    Big& operator=(const Big&) = delete;
+    mpfr_ptr operator*() { return v_; }
+
+private:
+    mpfr_t v_;
+};
+
+std::vector<Path> fastPaths() {
+    std::vector<Path> paths{Path::Baseline};
+    if (fastsine::bestPath() == Path::Avx2) paths.push_back(Path::Avx2);
+    return paths;
+}
+
+const char* nameOf(Path path) { return path == Path::Avx2 ? "AVX2" : "baseline"; }
+
+// ---- The bounds the fast path rests on ----------------------------------
+
+}  // namespace
+}  // namespace kestrune
+
+// sleef.h declares the AVX2 functions only to code compiled for AVX.
+extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+
+namespace kestrune {
+namespace {
+
+__attribute__((target("avx2,fma"))) double sleefAvx2(double y) {
+    const __m256d v = _mm256_set1_pd(y);
+    return _mm256_cvtsd_f64(Sleef_sind4_u10avx2(v));
+}
+
+double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u10sse2(_mm_set1_pd(y))); }
+
+// SLEEF's sine on the reduced arguments the kernels give it (|y| ≤ π/2 and a
+// little), within 1 ULP of MPFR's: 2^−53 for a value below 1, what the
+// bound in fast_sine.h takes.
+TEST(FastSine, SleefSineWithinOneUlp) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> reduced(-1.5707963267948966 - 1e-9, 1.5707963267948966 + 1e-9);
+    Big exact;
+    double worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        double y = reduced(random);
+        if (i % 4 == 0) y = std::ldexp(y, -static_cast<int>(random() % 60));  // near 0 as well
+        mpfr_set_d(*exact, y, MPFR_RNDN);
+        mpfr_sin(*exact, *exact, MPFR_RNDN);
+        const double truth = mpfr_get_d(*exact, MPFR_RNDN);
+        const double ulp = std::ldexp(1.0, std::ilogb(truth) - 52);
+        for (Path path : fastPaths()) {
+            const double s = path == Path::Avx2 ? sleefAvx2(y) : sleefSse2(y);
+            mpfr_set_d(*exact, y, MPFR_RNDN);
+            mpfr_sin(*exact, *exact, MPFR_RNDN);
+            mpfr_sub_d(*exact, *exact, s, MPFR_RNDN);
+            const double error = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / ulp;
+            worst = std::max(worst, error);
+            ASSERT_LE(error, 1.0) << "y " << y << ", " << nameOf(path);
+        }
+    }
+    std::cout << "SLEEF sine: largest error seen " << worst << " ULP\n";
+}
+
+Ext fsin(Ext v) { return x87::fsin(v); }
+
+// FSIN on this CPU against the model the bound takes: FSIN(x) is within
+// 2^−64 of sin(x × π / π66), π66 being π to 66 bits, so within
+// |x| × 1.3 × 10⁻²¹ + 2^−64 of sin x. Arguments over the fast path's range,
+// many right next to multiples of π66 and of π66 / 2, where the two differ
+// most.
+TEST(FastSine, FsinFollowsItsModelOnThisCpu) {
+    Big pi, pi66, x, truth, model, t;
+    mpfr_const_pi(*pi, MPFR_RNDN);
+    mpfr_set_prec(*pi66, 66);
+    mpfr_set(*pi66, *pi, MPFR_RNDZ);
+    std::mt19937_64 random(11);
+    double worstModel = 0, worstRatio = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const int exponent = static_cast<int>(random() % 21);
+        Ext v = std::ldexp(static_cast<Ext>(random() >> 11) / 0x1p53L, exponent);
+        if (i % 2 == 0) {  // next to a multiple of π66 / 2
+            const auto j = static_cast<double>(std::nearbyint(v / (kPi / 2)));
+            mpfr_mul_d(*t, *pi66, j / 2, MPFR_RNDN);
+            v = mpfr_get_ld(*t, MPFR_RNDN) +
+                static_cast<Ext>(static_cast<int>(random() % 2001) - 1000) * std::ldexp(1.0L, exponent - 63);
+        }
+        if (random() % 2) v = -v;
+        mpfr_set_ld(*x, v, MPFR_RNDN);
+        mpfr_sin(*truth, *x, MPFR_RNDN);
+        mpfr_mul(*model, *x, *pi, MPFR_RNDN);
+        mpfr_div(*model, *model, *pi66, MPFR_RNDN);
+        mpfr_sin(*model, *model, MPFR_RNDN);
+        const Ext s = fsin(v);
+        mpfr_set_ld(*t, s, MPFR_RNDN);
+        mpfr_sub(*model, *t, *model, MPFR_RNDN);
+        mpfr_sub(*truth, *t, *truth, MPFR_RNDN);
+        const double fromModel = std::fabs(mpfr_get_d(*model, MPFR_RNDN));
+        const double bound = std::fabs(static_cast<double>(v)) * 1.3e-21 + 0x1p-64;
+        const double fromTruth = std::fabs(mpfr_get_d(*truth, MPFR_RNDN));
+        worstModel = std::max(worstModel, fromModel);
+        worstRatio = std::max(worstRatio, fromTruth / bound);
+        ASSERT_LE(fromModel, 0x1p-64) << "x " << static_cast<double>(v);
+        ASSERT_LE(fromTruth, bound) << "x " << static_cast<double>(v);
+    }
+    std::cout << "FSIN: largest distance from sin(x pi / pi66) " << worstModel / 0x1p-64
+              << " x 2^-64; from sin x, " << worstRatio << " of the bound\n";
+}
+
+// ---- Levels and decisions next to every boundary -------------------------
+
+// What the draws ask of a sine: a level on a scale, mirrored or not, or the
+// light/dark decision (scale 0).
+struct Quantiser {
+    int scale;
+    bool mirrored;
+};
+
+// The x87's answer, as the draws compute it, and its value before rounding.
+std::int32_t x87Answer(const Quantiser& q, Ext x, Ext& value) {
+    const Ext sine = Sin(x);
+    if (q.scale == 0) {
+        value = sine;
+        return sine + 1 >= 1 ? 1 : 0;
+    }
+    value = q.mirrored ? ((1 - sine) / 2) * q.scale : levelValue(sine, q.scale);
+    return low32(Round(value));
+}
+
+// What the comparisons found.
+struct Findings {
+    std::int64_t decided = 0;
+    std::int64_t mismatches = 0;       // decided unlike the x87
+    double largestDifference = 0;      // |fast level − x87 level| before rounding, in level units
+    double smallestPassingMargin = 0;  // the least margin under which no decided answer would differ
+};
+
+// Arguments x_i (extended) through one path's kernel at the given margin,
+// each answer held to the x87's.
+void compare(const Quantiser& q, Path path, double margin, const std::vector<Ext>& xs, Findings& found) {
+    const auto count = static_cast<int>((xs.size() + 3) / 4 * 4);
+    std::vector<double> hi(static_cast<std::size_t>(count), NAN), lo(hi), values(hi);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(count)), bare(out);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        hi[i] = static_cast<double>(xs[i]);
+        lo[i] = static_cast<double>(xs[i] - static_cast<Ext>(hi[i]));
+    }
+    if (q.scale == 0) {
+        fastsine::lightness(path, hi.data(), lo.data(), count, margin, out.data());
+        fastsine::lightness(path, hi.data(), lo.data(), count, 0, bare.data());
+    } else {
+        fastsine::levels(path, hi.data(), lo.data(), count, q.scale, q.mirrored, margin, out.data(),
+                         values.data());
+        fastsine::levels(path, hi.data(), lo.data(), count, q.scale, q.mirrored, 0, bare.data());
+    }
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        Ext value = 0;
+        const std::int32_t x87 = x87Answer(q, xs[i], value);
+        if (out[i] != fastsine::kUndecided) {
+            ++found.decided;
+            if (out[i] != x87) ++found.mismatches;
+        }
+        if (q.scale != 0 && std::fabs(hi[i]) < fastsine::kReach) {
+            const double difference = std::fabs(values[i] - static_cast<double>(value));
+            found.largestDifference = std::max(found.largestDifference, difference);
+            if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
+                const double fromHalf = std::fabs(std::fabs(values[i] - std::nearbyint(values[i])) - 0.5);
+                found.smallestPassingMargin = std::max(found.smallestPassingMargin, fromHalf);
+            }
+        }
+    }
+}
+
+// x and its extended neighbours: every one within 1024 steps of the
+// extended grid, then steps growing by powers of two out to 2^44, so that
+// the level crosses the boundary, the margin and well beyond it.
+std::vector<Ext> neighbours(Ext x) {
+    const Ext step = x == 0 ? 0x1p-80L : std::ldexp(1.0L, std::ilogb(x) - 63);
+    std::vector<Ext> xs;
+    for (int i = -1024; i <= 1024; ++i) xs.push_back(x + i * step);
+    for (int e = 11; e <= 44; ++e) {
+        for (const Ext f : {1.0L, 1.25L, 1.5L, 1.75L}) {
+            xs.push_back(x + std::ldexp(f, e) * step);
+            xs.push_back(x - std::ldexp(f, e) * step);
+        }
+    }
+    return xs;
+}
+
+// The arguments whose exact sine puts the quantiser's value exactly on
+// boundary b (a half-integer level, or sine 0 for the decision), near 0 and
+// near the largest |x| the fast path takes: asin(s_b) and π − asin(s_b),
+// and both moved by whole turns to just below kReach.
+std::vector<Ext> boundaryArguments(const Quantiser& q, int b) {
+    Big s, x, pi, turn;
+    mpfr_const_pi(*pi, MPFR_RNDN);
+    if (q.scale == 0) {
+        mpfr_set_ui(*s, 0, MPFR_RNDN);
+    } else {
+        mpfr_set_si(*s, 2 * b + 1, MPFR_RNDN);
+        mpfr_div_si(*s, *s, q.scale, MPFR_RNDN);
+        mpfr_sub_ui(*s, *s, 1, MPFR_RNDN);  // ((s + 1) / 2) × scale = b + 1/2
+        if (q.mirrored) mpfr_neg(*s, *s, MPFR_RNDN);
+    }
+    mpfr_asin(*x, *s, MPFR_RNDN);
+    const double turns = std::floor((fastsine::kReach - 8) / (2 * 3.141592653589793));
+    mpfr_mul_d(*turn, *pi, 2 * turns, MPFR_RNDN);
+    std::vector<Ext> bases;
+    for (int far = 0; far < 2; ++far) {
+        Big y;
+        mpfr_set(*y, *x, MPFR_RNDN);
+        for (int other = 0; other < 2; ++other) {
+            if (other == 1) mpfr_sub(*y, *pi, *x, MPFR_RNDN);  // the other root in the turn
+            if (far == 1) mpfr_add(*y, *y, *turn, MPFR_RNDN);
+            bases.push_back(mpfr_get_ld(*y, MPFR_RNDN));
+            if (far == 1) mpfr_sub(*y, *y, *turn, MPFR_RNDN);
+        }
+    }
+    return bases;
+}
+
+const Quantiser kQuantisers[] = {{0, false},   {127, false},  {127, true},
+                                 {255, false}, {1000, false}, {1001, false}};
+
+Findings acrossBoundaries(Path path, double margin) {
+    Findings found;
+    for (const Quantiser& q : kQuantisers) {
+        const int boundaries = q.scale == 0 ? 1 : q.scale;
+        for (int b = 0; b < boundaries; ++b) {
+            for (const Ext base : boundaryArguments(q, b)) compare(q, path, margin, neighbours(base), found);
+        }
+    }
+    return found;
+}
+
+void report(const char* what, const Findings& found) {
+    std::cout << what << ": " << found.decided << " answers decided fast, " << found.mismatches
+              << " unlike the x87; largest difference " << found.largestDifference
+              << " level units; smallest margin that passes " << found.smallestPassingMargin << " (margin "
+              << fastsine::kMargin << ")\n";
+}
+
+TEST(FastSine, NextToEveryBoundaryTheFastAnswerIsTheX87s) {
+    for (Path path : fastPaths()) {
+        const Findings found = acrossBoundaries(path, fastsine::margin());
+        report(nameOf(path), found);
+        EXPECT_EQ(found.mismatches, 0) << nameOf(path);
+        EXPECT_GT(found.decided, 0);
+        EXPECT_LT(found.largestDifference, fastsine::kMargin / 1000);
+        EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000);
+        RecordProperty(std::string(nameOf(path)) + "_largest_difference",
+                       std::to_string(found.largestDifference));
+        RecordProperty(std::string(nameOf(path)) + "_smallest_passing_margin",
+                       std::to_string(found.smallestPassingMargin));
+    }
+}
+
+// The margin is what keeps the answers exact: without it the same
+// arguments find answers unlike the x87's.
+TEST(FastSine, WithoutTheMarginAnswersDiffer) {
+    fastsine::testing::setMargin(0);
+    const Findings found = acrossBoundaries(fastsine::bestPath(), fastsine::margin());
+    fastsine::testing::setMargin(fastsine::kMargin);
+    report("margin 0", found);
+    EXPECT_GT(found.mismatches, 0);
+}
+
+// Whole figures: every point of the grid with the panel's default gratings,
+// logarithmic and Archimedean terms, through every quantiser.
+TEST(FastSine, OverWholeFiguresTheFastAnswerIsTheX87s) {
+    const PolarTable& table = PolarTable::get();
+    const Grating gratings[] = {{8, 10.0, 1.0}, {15, 10.0, 0.1}};
+    Findings found;
+    for (const Grating& g : gratings) {
+        for (const bool logarithmic : {true, false}) {
+            std::vector<Ext> xs;
+            for (int t = -256; t <= 256; ++t) {
+                for (int u = -256; u <= 256; ++u) {
+                    const std::int32_t slot = table.slot(t, u);
+                    if (slot == 0) continue;
+                    const double r = table.r(slot);
+                    const Ext term = logarithmic ? logarithmicTerm(g, r) : archimedeanTerm(g, r);
+                    xs.push_back(sineArgument(g, term, table.thetaColumn(t)[u + PolarTable::kReach]));
+                }
+            }
+            for (const Quantiser& q : kQuantisers)
+                compare(q, fastsine::bestPath(), fastsine::margin(), xs, found);
+        }
+    }
+    report("whole figures", found);
+    EXPECT_EQ(found.mismatches, 0);
+    EXPECT_LT(found.largestDifference, fastsine::kMargin / 1000);
+}
+
+// ---- The draws on every path ----------------------------------------------
+
+struct Case {
+    void (*draw)(Drawing&);
+    int type;
+    std::vector<std::pair<int, const char*>> edits;
+};
+
+// The pixels and texts a draw leaves on the given path.
+std::pair<std::vector<std::uint32_t>, std::vector<std::string>> drawOn(Path path, const Case& c) {
+    fastsine::usePath(path);
+    MemoryPanel panel;
+    for (const auto& [n, text] : c.edits) panel.setText(n, text);
+    Picture picture;
+    Drawing drawing{panel, picture, SpiralType{c.type}, RegionMask::InsideRadius};
+    c.draw(drawing);
+    fastsine::usePath(fastsine::bestPath());
+    const std::uint32_t* bits = picture.surface()->bits();
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 37; ++n) texts.push_back(panel.text(n));
+    return {std::vector<std::uint32_t>(bits, bits + 512 * 512), texts};
+}
+
+// Every decision is exact, so each path gives the x87's picture, and the
+// fallbacks are counted, exact ties apart: the default k-based figure has
+// sines of exactly 0 at r = a, θ = 0.
+TEST(FastSine, EveryPathDrawsTheX87sPicture) {
+    const std::vector<Case> cases = {
+        {&kDraw, 0, {}},
+        {&kDraw, 1, {}},
+        {&kDraw, 0, {{11, "240"}, {12, "160"}}},
+        {&pDraw, 0, {}},
+        {&pDraw, 1, {}},
+        {&phiDraw, 0, {}},
+        {&phiDraw, 0, {{4, "10"}}},
+        {&phiDraw, 1, {}},
+        {&kDraw, 0, {{2, "400000"}}},  // |x| beyond the fast path's reach: the x87 throughout
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto x87 = drawOn(Path::X87, cases[i]);
+        for (Path path : fastPaths()) {
+            const fastsine::Tally before = fastsine::tally();
+            EXPECT_EQ(drawOn(path, cases[i]), x87) << "case " << i << ", " << nameOf(path);
+            const fastsine::Tally after = fastsine::tally();
+            if (i == 0) {
+                EXPECT_GT(after.ties, before.ties);
+                EXPECT_LT((after.fallbacks - before.fallbacks) * 10000, after.points - before.points);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
