@@ -270,4 +270,64 @@ TEST_F(RecordCli, ManifestIsWrittenWhereItIsPointed) {
     EXPECT_FALSE(fs::exists(path("f1.bmp")));
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The k-based figure of k1 (the rest at their defaults) as a PNG carrying
+// png's text chunks, the one named keyword holding text instead.
+std::string pngWith(const std::string& png, const std::string& k1, const std::string& keyword = "",
+                    const std::string& text = "") {
+    std::vector<kestrune::TextChunk> chunks = kestrune::readPngTexts(png);
+    for (auto& chunk : chunks) {
+        if (chunk.keyword == keyword) chunk.text = text;
+    }
+    kestrune::Record record;
+    record.panel.setText(3, k1);
+    record.draws = {"k"};
+    const auto bytes = kestrune::encodePng(*kestrune::renderFigure(record).picture.surface(), chunks);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(RecordCli, VerifyNamesWhatDisagrees) {
+    ASSERT_EQ(run("--set k1=500 --out " + path("f.png") + " --record " + path("f.txt")).status, 0);
+    ASSERT_EQ(run("--set k1=500 --out " + path("f.bmp")).status, 0);
+    const std::string png = text(path("f.png"));
+    const Result ok = run("--verify " + path("f.png") + " " + path("f.txt"));
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, path("f.png") + ": ok\n" + path("f.txt") + ": ok\n");
+
+    const std::string sha = kestrune::pixelSha256(
+        *kestrune::renderFigure(kestrune::Record{kestrune::MemoryPanel(), 0, 1, {"k"}}).picture.surface());
+    ASSERT_EQ(pngWith(png, "500"), png);  // the file made again, byte for byte
+    const std::pair<std::string, std::string> cases[] = {
+        {replaced(text(path("f.txt")), "Edit3=500", "Edit3=700"),
+         "differs: the figure its record makes disagrees with the checksum"},
+        {pngWith(png, "700"),
+         "differs: the pixels disagree with the checksum and the figure its record makes"},
+        {pngWith(png, "500", "Edit3", "700"),
+         "differs: the figure its record makes disagrees with the checksum and the pixels"},
+        {pngWith(png, "500", "pixels SHA-256", sha),
+         "differs: the checksum disagrees with the pixels and the figure its record makes"},
+        {text(path("f.bmp")), "no checksum"},
+    };
+    for (const auto& [bytes, verdict] : cases) {
+        std::ofstream(path("edited"), std::ios::binary) << bytes;
+        const Result r = run("--verify " + path("edited"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, path("edited") + ": " + verdict + "\n");
+    }
+
+    // A replay of an edited record still draws, and says so.
+    std::ofstream(path("edited"), std::ios::binary) << std::get<0>(cases[0]);
+    const Result replay = run("--params " + path("edited") + " --out " + path("again.png"));
+    EXPECT_EQ(replay.status, 0);
+    EXPECT_NE(replay.err.find(path("edited") + " carries the pixels' SHA-256"), std::string::npos)
+        << replay.err;
+    EXPECT_TRUE(fs::exists(path("again.png")));
+    EXPECT_EQ(run("--params " + path("f.png") + " --out " + path("again.png")).err, "");
+}
+
 }  // namespace

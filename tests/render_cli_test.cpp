@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,7 +135,7 @@ TEST_F(RenderCli, UnwritableOutputIsStatusThree) {
                          ": No such file or directory\n");
     EXPECT_EQ(r.out.rfind("Edit1=10000\n", 0), 0u);  // the panel is printed all the same
 
-    const Result folder = run("--out " + dir_.string());
+    const Result folder = run("--format bmp --out " + dir_.string());
     EXPECT_EQ(folder.status, 3);
     EXPECT_NE(folder.err.find(": Is a directory\n"), std::string::npos) << folder.err;
 
@@ -152,7 +153,7 @@ TEST_F(RenderCli, StandardOutputAndFormat) {
 
     const std::pair<std::string, std::string> cases[] = {
         {"--out -", asText(read(bmp))},
-        {"--out /dev/stdout", asText(read(bmp))},
+        {"--out /dev/stdout --format bmp", asText(read(bmp))},
         {"--out - --format png", asText(read(png))},
         {"--format=bmp --out -", asText(read(bmp))},
     };
@@ -256,11 +257,24 @@ TEST_F(RenderCli, PhiDrawFaultStopsWithItsMessage) {
     EXPECT_EQ(read(out).size(), 786486u);                      // the background was filled
 }
 
+// A picture is no text for a terminal: refused before the draw.
+TEST_F(RenderCli, PictureToATerminalIsRefused) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    const fs::path said = dir_ / "said";
+    const std::string command = "script -qec '" + std::string(KESTRUNE_RENDER_BIN) +
+                                " --out -' /dev/null > " + said.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(said);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(text.find("--out -: standard output is a terminal"), std::string::npos) << text;
+}
+
 TEST_F(RenderCli, UsageErrors) {
     for (const char* args :
          {"--set Edit0=1", "--set Edit38=1", "--set Edit1", "--set k9=1", "--set type=1", "--type 2",
           "--mask 3", "--draw nope", "--out", "--out a --out b", "--out - --panel", "--format png",
-          "--format gif --out x", "--bogus", "--panel=1", "--out="}) {
+          "--format gif --out x", "--bogus", "--panel=1", "--out=", "--out z.jpg", "--out /dev/stdout"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
@@ -327,15 +341,25 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     }
 }
 
+// A name ending in .png or .bmp (any case) gives the form; any other name
+// needs --format.
 TEST_F(RenderCli, OutputFormatFollowsTheName) {
-    const std::pair<const char*, bool> cases[] = {{"f.png", true}, {"F.PNG", true},      {"f.bmp", false},
-                                                  {"f", false},    {"f.png.bmp", false}, {"png", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"f.png", true}, {"F.PNG", true}, {"f.bmp", false}, {"f.png.bmp", false}, {"F.Bmp", false}};
     for (const auto& [name, png] : cases) {
         ASSERT_EQ(run("--out " + (dir_ / name).string()).status, 0) << name;
         const auto bytes = read(dir_ / name);
         ASSERT_GE(bytes.size(), 8u);
         EXPECT_EQ(bytes[0] == 0x89 && bytes[1] == 'P', png) << name;
         EXPECT_EQ(bytes[0] == 'B' && bytes[1] == 'M', !png) << name;
+    }
+    for (const char* name : {"f", "png", "z.jpg"}) {
+        const Result r = run("--out " + (dir_ / name).string());
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find("ends in .bmp or .png; for another name add --format bmp or --format png"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir_ / name));
     }
 }
 

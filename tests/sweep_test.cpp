@@ -99,6 +99,9 @@ TEST(OutPattern, NamesFromValuesAndIndex) {
     const OutPattern p("figs/k{k1}-n{Edit2}-{index}.png", sweep, "--out");
     EXPECT_EQ(p.nameFor(1, sweep.valuesAt(1)), "figs/k500-n8-1.png");
     EXPECT_NO_THROW(checkNames({&p}, sweep));
+    const OutPattern padded("f{index:04}-{index:01}.png", sweep, "--out");
+    EXPECT_EQ(padded.nameFor(7, sweep.valuesAt(1)), "f0007-7.png");
+    EXPECT_EQ(padded.nameFor(12345, sweep.valuesAt(1)), "f12345-12345.png");
 
     const std::pair<std::string, std::string> bad[] = {
         {"f{k2}.png", "--out: the placeholder {k2} names no swept key nor index: Edit8 is not swept"},
@@ -108,6 +111,8 @@ TEST(OutPattern, NamesFromValuesAndIndex) {
         {"f{k1.png", "--out: a brace that opens or closes no placeholder in 'f{k1.png'"},
         {"f}.png", "--out: a brace that opens or closes no placeholder in 'f}.png'"},
         {"f{{k1}}.png", "--out: a brace that opens or closes no placeholder in 'f{{k1}}.png'"},
+        {"f{index:4}.png", "--out: {index:4} pads the index as {index:0N}, N a digit from 1 to 9"},
+        {"f{index:010}.png", "--out: {index:010} pads the index as {index:0N}, N a digit from 1 to 9"},
     };
     for (const auto& [pattern, message] : bad) {
         EXPECT_THROW_MESSAGE(OutPattern(pattern, sweep, "--out"), std::invalid_argument, message) << pattern;
@@ -126,8 +131,8 @@ TEST(OutPattern, TwoFiguresOneNameIsRefused) {
     const OutPattern out("{index}.png", sweep, "--out"), record("{index}.png", sweep, "--record");
     EXPECT_THROW_MESSAGE(
         checkNames({&out, &record}, sweep), std::invalid_argument,
-        "two files of figure 0 of the sweep would both be written to '0.png'; put {index} or the swept "
-        "names in the pattern");
+        "two files of figure 0 of the sweep would both be written to '0.png'; give each pattern a name of "
+        "its own");
 
     const Sweep slash = sweepOf({"k1=1,a/b"});
     const OutPattern p("{k1}.png", slash, "--out");

@@ -9,6 +9,8 @@
 #include "record/fields_doc.h"
 #include "record/figure.h"
 #include "record/params.h"
+#include "record/pixel_hash.h"
+#include "record/verify.h"
 
 namespace {
 
@@ -17,10 +19,22 @@ void report(const std::string& boxText, const std::string& reason) {
     std::cerr << boxText << "\nkestrune-render: " << reason << "\n";
 }
 
+// A replayed file whose figure is not the one it names is still drawn, and
+// the user told.
+void checkReplay(const kestrune::Options& o, const kestrune::Record& record, const kestrune::Figure& figure) {
+    if (!o.replay || !kestrune::sameRecord(record, o.replay->record)) return;
+    const std::string made = kestrune::pixelSha256(figure.picture);
+    if (made == o.replay->sha256) return;
+    std::cerr << "kestrune-render: " << o.replay->file << " carries the pixels' SHA-256 " << o.replay->sha256
+              << ", but its record makes " << (made.empty() ? "no pixels" : made)
+              << ": the file was changed after it was written (--verify checks files)\n";
+}
+
 int render(const kestrune::Options& o) {
     const kestrune::Record record = o.record();
     const kestrune::Figure figure = kestrune::renderFigure(record);
     if (figure.stop) report(figure.stop->boxText, kestrune::describe(*figure.stop));
+    checkReplay(o, record, figure);
     // A failed draw leaves no picture that could pass for a figure, unless asked.
     std::vector<kestrune::FileFailure> failures;
     const int status =
@@ -37,6 +51,16 @@ int sweep(const kestrune::Options& o) {
                                o.recordPattern, o.manifest, o.format, o.keepPartial, o.resume});
 }
 
+int verify(const std::vector<std::string>& files) {
+    bool allOk = true;
+    for (const std::string& file : files) {
+        const kestrune::Verdict verdict = kestrune::verifyFigureFile(file);
+        std::cout << file << ": " << verdict.text << "\n";
+        allOk = allOk && verdict.kind == kestrune::Verdict::Kind::Ok;
+    }
+    return allOk ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,6 +70,7 @@ int main(int argc, char** argv) {
     } catch (const kestrune::UsageError& e) {
         return kestrune::reportUsageError(e.what);
     }
+    if (options.isVerify()) return verify(options.verifyFiles);
     if (options.help) {
         std::cout << kestrune::usageText();
         return 0;

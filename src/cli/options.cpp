@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "panel/field_table.h"
 #include "record/keys.h"
 #include "record/params.h"
+#include "record/verify.h"
 
 namespace kestrune {
 
@@ -35,6 +38,14 @@ void loadParams(Options& o, const std::string& file) {
         const Params params = readParamsFile(file);
         params.applyTo(o.panel, o.spiralType, o.regionMask);
         if (params.draws) o.recordDraws = params.draws;
+        o.replay.reset();
+        if (const auto sha = carriedSha256Of(file)) {
+            o.replay = Replay{file, *sha, Record{}};
+            o.replay->record.panel = o.panel;
+            o.replay->record.spiralType = o.spiralType;
+            o.replay->record.regionMask = o.regionMask;
+            o.replay->record.draws = params.draws.value_or(std::vector<std::string>{"k"});
+        }
     } catch (const ParamsError& e) {
         throw UsageError{e.what()};
     }
@@ -113,12 +124,14 @@ const OptionSpec kOptions[] = {
     {"--draw", "k|phi|p", false, "run a draw (repeatable; default: one k draw)", addDraw},
     {"--out", "FILE", true,
      "write the picture after the draws if they all completed;\n"
-     "- is standard output. A link is followed, a device or\n"
-     "FIFO written in place, a file replaced once complete",
+     "- is standard output (not a terminal). A link is followed,\n"
+     "a device or FIFO written in place, a file replaced once\n"
+     "complete",
      setOut},
     {"--format", "bmp|png", true,
      "the picture's form; without it a PNG when FILE ends\n"
-     "in .png (any case), else the window's 24-bit BMP",
+     "in .png (any case), the window's 24-bit BMP when it\n"
+     "ends in .bmp or is -; any other name needs it",
      setFormat},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
@@ -135,7 +148,7 @@ const OptionSpec kOptions[] = {
      "render a figure for every combination of values:\n"
      "FROM:TO:STEP or V1,V2,... for a field, type or mask\n"
      "(repeatable; the first varies slowest). --out and\n"
-     "--record then take {NAME} and {index} placeholders",
+     "--record then take {NAME} and {index} ({index:04})",
      addSweep},
     {"--manifest", "FILE", true,
      "write a sweep's manifest: a CSV row per figure with\n"
@@ -148,6 +161,13 @@ const OptionSpec kOptions[] = {
      "draw is a usage error",
      [](Options& o, const std::string&) { o.resume = true; }},
     {"--shard", "K/N", true, "render only the sweep's figures whose index mod N is K", setShard},
+    {"--verify", "FILE...", false,
+     "check each record or PNG against itself: the figure\n"
+     "its record makes, the SHA-256 it carries and, for a\n"
+     "PNG, its pixels; a line per file: ok, differs: (which\n"
+     "disagree) or no checksum. Status 0 only if all are ok.\n"
+     "Only files may follow it",
+     [](Options&, const std::string&) {}},
     {"--fields", "", false, "print the fields: names, captions, meanings; and exit",
      [](Options& o, const std::string&) { o.fields = true; }},
     {"--version", "", false, "print the version and exit",
@@ -221,6 +241,29 @@ void checkSweptValues(const Options& o, Carrier carrier, const std::string& cons
     }
 }
 
+bool endsInAnyCase(const std::string& name, std::string_view suffix) {
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = name[name.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// Where the picture goes must say its form: a name ending in .bmp or .png,
+// or --format; and a picture is no text for a terminal.
+void checkOut(const Options& o) {
+    if (!o.out) return;
+    if (*o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
+        throw UsageError{"--out -: standard output is a terminal; redirect it to a file or a pipe"};
+    }
+    if (!o.format && *o.out != "-" && !endsInAnyCase(*o.out, ".bmp") && !endsInAnyCase(*o.out, ".png")) {
+        throw UsageError{"--out " + *o.out +
+                         ": the name gives the form only when it ends in .bmp or .png; for another name add "
+                         "--format bmp or --format png"};
+    }
+}
+
 // What holds only for the options together.
 void finish(Options& o) {
     if (o.draws.empty()) {
@@ -230,6 +273,7 @@ void finish(Options& o) {
     }
     finishSweep(o);
     if (o.format && !o.out) throw UsageError{"--format needs --out"};
+    checkOut(o);
     if (o.printPanel && o.out == "-") {
         throw UsageError{"--panel and --out - would both write to standard output"};
     }
@@ -322,8 +366,14 @@ std::string valueOf(const OptionSpec& spec, const Argument& argument, const std:
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
+    if (!args.empty() && args[0] == "--verify") {
+        if (args.size() == 1) throw UsageError{"--verify needs one file at least"};
+        options.verifyFiles.assign(args.begin() + 1, args.end());
+        return options;
+    }
     std::vector<const OptionSpec*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--verify") throw UsageError{"--verify comes first, followed only by files"};
         const Argument argument = splitArgument(args[i]);
         const OptionSpec& spec = newOption(argument, args[i], given);
         spec.apply(options, valueOf(spec, argument, args, i));

@@ -20,6 +20,14 @@ struct UsageError {
     std::string what;
 };
 
+// A file replayed by --params that carries its pixels' SHA-256, and the
+// record it loaded, to tell whether the figure made is the one it names.
+struct Replay {
+    std::string file;
+    std::string sha256;
+    Record record;
+};
+
 struct Options {
     MemoryPanel panel;
     int spiralType = 0;                                   // 0 Bernoulli's, 1 Archemedes's
@@ -36,6 +44,8 @@ struct Options {
     std::optional<Shard> shard;
     std::optional<std::string> manifest;
     bool resume = false;
+    std::optional<Replay> replay;          // the last --params, when it carries a checksum
+    std::vector<std::string> verifyFiles;  // --verify FILE...
     bool printPanel = false;
     bool help = false;
     bool version = false;
@@ -45,6 +55,7 @@ struct Options {
     // the draws, as a record.
     Record record() const;
     bool isSweep() const { return !sweepAxes.empty(); }
+    bool isVerify() const { return !verifyFiles.empty(); }
 };
 
 // The options the arguments (the program's name left out) ask for, the

@@ -24,6 +24,7 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
+#include "record/verify.h"
 #include "render/faults.h"
 #include "sweep/sweep.h"
 
@@ -395,6 +396,21 @@ void bindResults(py::module_& m) {
         .def_readonly("spiral_type", &ParsedParams::spiralType)
         .def_readonly("region_mask", &ParsedParams::regionMask)
         .def_readonly("draws", &ParsedParams::draws);
+    py::class_<kestrune::Verdict>(m, "Verdict")
+        .def_property_readonly("kind",
+                               [](const kestrune::Verdict& v) {
+                                   switch (v.kind) {
+                                       case kestrune::Verdict::Kind::Ok: return "ok";
+                                       case kestrune::Verdict::Kind::Differs: return "differs";
+                                       case kestrune::Verdict::Kind::NoChecksum: return "no checksum";
+                                       case kestrune::Verdict::Kind::Unreadable: break;
+                                   }
+                                   return "unreadable";
+                               })
+        .def_property_readonly("text", [](const kestrune::Verdict& v) { return py::bytes(v.text); })
+        .def_readonly("carried", &kestrune::Verdict::carried)
+        .def_readonly("remade", &kestrune::Verdict::remade)
+        .def_readonly("decoded", &kestrune::Verdict::decoded);
     py::class_<FieldRow>(m, "FieldRow")
         .def_readonly("number", &FieldRow::number)
         .def_readonly("alias", &FieldRow::alias)
@@ -422,6 +438,13 @@ PYBIND11_MODULE(_kestrune, m) {
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
     m.def("fields", &fields);
+    m.def(
+        "verify_file",
+        [](const std::string& path) {
+            const py::gil_scoped_release released;
+            return kestrune::verifyFigureFile(path);
+        },
+        py::arg("path"));
     py::class_<SweepOrder>(m, "SweepOrder")
         .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
         .def("__len__", &SweepOrder::size)

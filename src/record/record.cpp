@@ -38,4 +38,12 @@ namespace kestrune {
 
 std::string_view kestruneVersion() { return KESTRUNE_VERSION; }
 
+bool sameRecord(const Record& a, const Record& b) {
+    if (a.spiralType != b.spiralType || a.regionMask != b.regionMask || a.draws != b.draws) return false;
+    for (int n = 1; n <= kFieldCount; ++n) {
+        if (a.panel.text(n) != b.panel.text(n)) return false;
+    }
+    return true;
+}
+
 }  // namespace kestrune

@@ -27,6 +27,9 @@ struct Record {
 // an unknown name or none at all.
 std::vector<std::string> parseDraws(std::string_view text);
 
+// Whether two records are one: the same texts, selections and draws.
+bool sameRecord(const Record& a, const Record& b);
+
 // "k phi": the names parted by one blank.
 std::string drawsText(const std::vector<std::string>& draws);
 

@@ -27,6 +27,17 @@ int placeholderAxis(std::string_view name, const Sweep& sweep, std::string_view 
                                 "} names no swept key nor index: " + why);
 }
 
+// The width of "index:0N" (N from 1 to 9); 0 for any name without ":".
+int indexWidth(std::string_view name, std::string_view option) {
+    if (!name.starts_with("index:")) return 0;
+    const std::string_view format = name.substr(6);
+    if (format.size() != 2 || format[0] != '0' || format[1] < '1' || format[1] > '9') {
+        throw std::invalid_argument(std::string(option) + ": {" + shownText(name, 80) +
+                                    "} pads the index as {index:0N}, N a digit from 1 to 9");
+    }
+    return format[1] - '0';
+}
+
 void checkValue(const SweepAxis& axis, const std::string& value) {
     if (value.find('/') != std::string::npos || value == "." || value == "..") {
         throw std::invalid_argument("the value '" + shownText(value, 80) + "' of " + axis.name() +
@@ -50,7 +61,10 @@ OutPattern::OutPattern(std::string_view pattern, const Sweep& sweep, std::string
                                         ": a brace that opens or closes no placeholder in '" +
                                         shownText(pattern, 80) + "'");
         }
-        piece.axis = placeholderAxis(pattern.substr(brace + 1, close - brace - 1), sweep, option);
+        std::string_view name = pattern.substr(brace + 1, close - brace - 1);
+        piece.width = indexWidth(name, option);
+        if (piece.width > 0) name = "index";
+        piece.axis = placeholderAxis(name, sweep, option);
         pieces_.push_back(std::move(piece));
         piece = Piece{};
         pattern.remove_prefix(close + 1);
@@ -62,10 +76,21 @@ std::string OutPattern::nameFor(std::uint64_t index, const std::vector<std::stri
     std::string name;
     for (const Piece& p : pieces_) {
         name += p.literal;
-        if (p.axis == kIndex) name += std::to_string(index);
+        if (p.axis == kIndex) {
+            const std::string digits = std::to_string(index);
+            name += std::string(static_cast<std::size_t>(p.width) > digits.size()
+                                    ? static_cast<std::size_t>(p.width) - digits.size()
+                                    : 0,
+                                '0') +
+                    digits;
+        }
         if (p.axis >= 0) name += values[static_cast<std::size_t>(p.axis)];
     }
     return name;
+}
+
+bool OutPattern::hasIndex() const {
+    return std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.axis == kIndex; });
 }
 
 void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& sweep,
@@ -94,9 +119,13 @@ void checkNames(const std::vector<const OutPattern*>& patterns, const Sweep& swe
         const std::uint64_t a = same->second, b = std::next(same)->second;
         const std::string whose = a == b ? "two files of figure " + std::to_string(a)
                                          : "figures " + std::to_string(a) + " and " + std::to_string(b);
-        throw std::invalid_argument(whose + " of the sweep would both be written to '" +
-                                    shownText(same->first, 80) +
-                                    "'; put {index} or the swept names in the pattern");
+        // {index} alone tells every figure apart: advice only where it is missing.
+        const bool indexed =
+            std::all_of(patterns.begin(), patterns.end(), [](const OutPattern* p) { return p->hasIndex(); });
+        throw std::invalid_argument(
+            whose + " of the sweep would both be written to '" + shownText(same->first, 80) + "'" +
+            (indexed ? std::string("; give each pattern a name of its own")
+                     : std::string("; put {index} or the swept names in the pattern")));
     }
 }
 

@@ -1,6 +1,7 @@
 // The file names of a sweep's figures: a pattern in which "{NAME}" stands
 // for the value of a swept key (by any of its names: "{k1}" or "{Edit3}")
-// and "{index}" for the combination's index in the whole sweep.
+// and "{index}" for the combination's index in the whole sweep ("{index:04}"
+// at least 4 digits, zeros in front: 0007, 0123, 12345).
 //
 //   figures/k{k1}-n{n1}.png     figures/k250-n8.png, …
 //
@@ -30,11 +31,13 @@ public:
     std::string nameFor(std::uint64_t index, const std::vector<std::string>& values) const;
 
     const std::string& option() const { return option_; }
+    bool hasIndex() const;  // whether "{index}" is in it
 
 private:
     struct Piece {
         std::string literal;  // text before the placeholder
         int axis = -1;        // the axis whose value follows; -2 for the index; -1 for none
+        int width = 0;        // the index's least number of digits, zeros in front
     };
     std::vector<Piece> pieces_;
     std::string option_;

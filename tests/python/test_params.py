@@ -66,3 +66,27 @@ def test_records_are_the_renderers_both_ways(tmp_path):
         subprocess.run([RENDER, "--params", str(tmp_path / source), "--out", str(tmp_path / "again.bmp")],
                        check=True, capture_output=True, timeout=60)
         np.testing.assert_array_equal(bmp_pixels(tmp_path / "again.bmp"), figure.image)
+
+
+def test_verify_says_whether_a_file_is_what_its_record_says(tmp_path):
+    figure = kestrune.render(k1=500)
+    figure.save(tmp_path / "f.png")
+    figure.save_record(tmp_path / "f.txt")
+    figure.save(tmp_path / "f.bmp")
+    for name in ("f.png", "f.txt"):
+        found = kestrune.verify(tmp_path / name)
+        assert (found.ok, found.text, found.carried, found.remade) == (True, "ok", figure.sha256, figure.sha256)
+    assert kestrune.verify(tmp_path / "f.png").decoded == figure.sha256
+
+    edited = (tmp_path / "f.txt").read_text().replace("Edit3=500", "Edit3=700")
+    (tmp_path / "f.txt").write_text(edited)
+    found = kestrune.verify(tmp_path / "f.txt")
+    assert not found.ok
+    assert found.text == "differs: the figure its record makes disagrees with the checksum"
+    assert found.remade == kestrune.render(k1=700).sha256
+    assert kestrune.verify(tmp_path / "f.bmp").text == "no checksum"
+    # The renderer prints the same line.
+    out = subprocess.run([RENDER, "--verify", tmp_path / "f.txt"], capture_output=True, text=True)
+    assert (out.returncode, out.stdout) == (1, f"{tmp_path / 'f.txt'}: {found.text}\n")
+    with pytest.raises(OSError):
+        kestrune.verify(tmp_path / "missing.png")

@@ -13,11 +13,11 @@ from ._fields import Field, fields
 from ._figure import DRAWS, Figure, Record, render
 from ._kestrune import version as __version__
 from ._panel import Panel
-from ._params import read_params
+from ._params import Verification, read_params, verify
 from ._sweep import sweep
 
 __all__ = [
     "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
     "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
-    "ZeroDivideError", "fields", "read_params", "render", "sweep",
+    "Verification", "ZeroDivideError", "fields", "read_params", "render", "sweep", "verify",
 ]

@@ -2,7 +2,9 @@
 
 from __future__ import annotations
 
+import dataclasses
 import os
+from typing import Optional
 
 from . import _errors, _kestrune, _panel, _text
 from ._figure import PathName, Record
@@ -40,3 +42,67 @@ def read_params(path: PathName) -> Record:
     except ValueError as e:
         raise _errors.ParamsError(_text.decode(e.args[0])) from None
     return Record(_panel.with_texts(parsed.texts, parsed.spiral_type, parsed.region_mask), parsed.draws)
+
+
+@dataclasses.dataclass(frozen=True)
+class Verification:
+    """What `verify` found for one file.
+
+    Parameters
+    ----------
+    ok : bool
+        The file is what its record says.
+    text : str
+        ``"ok"``, ``"differs: …"`` naming which of the three disagree, or
+        ``"no checksum"``: the line ``kestrune-render --verify`` prints.
+    carried : str or None
+        The pixels' SHA-256 the file carries.
+    remade : str or None
+        The SHA-256 of the pixels the file's record makes again.
+    decoded : str or None
+        The SHA-256 of a PNG's decoded pixels (None for a record).
+    """
+
+    ok: bool
+    text: str
+    carried: Optional[str]
+    remade: Optional[str]
+    decoded: Optional[str]
+
+
+def verify(path: PathName) -> Verification:
+    """Checks a record or a PNG against itself, as ``kestrune-render --verify``.
+
+    The figure is made again from the file's record and the SHA-256 of its
+    pixels compared with the one the file carries; for a PNG also with the
+    SHA-256 of its decoded pixels, so edited pixels are caught as well as an
+    edited record.
+
+    Parameters
+    ----------
+    path : str, bytes or path-like
+        A record (``--record``, `Figure.save_record`) or a
+        PNG written by kestrune-render or `Figure.save`.
+
+    Returns
+    -------
+    Verification
+        ``ok`` only when all agree; a BMP or a plain parameter file carries
+        no checksum.
+
+    Raises
+    ------
+    ParamsError
+        The file carries a checksum but its record does not read.
+    OSError
+        The file cannot be opened.
+    """
+    name = os.fspath(path)
+    with open(name, "rb"):
+        pass
+    verdict = _kestrune.verify_file(os.fsencode(name))
+    text = _text.decode(verdict.text)
+    if verdict.kind == "unreadable":
+        raise _errors.ParamsError(text.removeprefix("cannot be read: "))
+    return Verification(verdict.kind == "ok", text, verdict.carried or None, verdict.remade or None,
+                        verdict.decoded or None)
