@@ -381,7 +381,12 @@ TEST_F(RenderCli, PanelOptionsApplyInCommandLineOrder) {
 TEST_F(RenderCli, BadParameterFilesAreUsageErrors) {
     const fs::path bad = dir_ / "bad.txt";
     write(bad, "# ok\nEdit1=5\nEdit38=1\n");
+    const fs::path bmp = dir_ / "f.bmp";
+    ASSERT_EQ(run("--out " + bmp.string()).status, 0);
     const std::pair<std::string, std::string> cases[] = {
+        {bmp.string(), bmp.string() +
+                           ": a BMP carries no parameters; a record (--record) or a PNG written by "
+                           "kestrune-render or Figure.save does"},
         {bad.string(), bad.string() + ":3: no field Edit38 (fields are Edit1 to Edit37)"},
         {(dir_ / "none.txt").string(),
          (dir_ / "none.txt").string() + ": cannot be read: No such file or directory"},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "picture/bmp.h"
 #include "record/keys.h"
 #include "record/shown_text.h"
 
@@ -156,6 +157,11 @@ Params parsePngParams(std::string_view bytes, const std::string& fileName) {
 }
 
 Params parseParams(std::string_view bytes, const std::string& fileName) {
+    if (bytes.starts_with("BM") && decodeBmpRgb(bytes)) {
+        throw ParamsError(fileName +
+                          ": a BMP carries no parameters; a record (--record) or a PNG written by "
+                          "kestrune-render or Figure.save does");
+    }
     return hasPngSignature(bytes) ? parsePngParams(bytes, fileName) : parseParamsText(bytes, fileName);
 }
 

@@ -52,8 +52,12 @@ Range rangeOf(std::string_view values) {
         throw std::invalid_argument("a range is FROM:TO:STEP in decimal integers, not '" +
                                     shownText(values, 80) + "'");
     }
-    if (*step == 0 || (*to - static_cast<__int128>(*from)) * *step < 0) {
-        throw std::invalid_argument("the range " + shownText(values, 80) + " holds no value");
+    if (*step == 0) throw std::invalid_argument("the range " + shownText(values, 80) + " has a step of 0");
+    if ((*to - static_cast<__int128>(*from)) * *step < 0) {
+        throw std::invalid_argument("the range " + shownText(values, 80) +
+                                    " steps away from its end: the step " + "must be " +
+                                    (*step > 0 ? "negative" : "positive") + " to go from " +
+                                    std::to_string(*from) + " to " + std::to_string(*to));
     }
     const __int128 count = (*to - static_cast<__int128>(*from)) / *step + 1;
     return {*from, *step,
