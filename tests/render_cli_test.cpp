@@ -72,6 +72,10 @@ TEST_F(RenderCli, ErrorsSayWhichDrawStoppedAndWhy) {
         {"--set 'Edit3= 1x'",
          "' 1x' は整数ではありません.\n"
          "kestrune-render: draw 1 of 1 (k) stopped: Edit3 (k1) holds ' 1x', which is not an integer\n"},
+        {"--set k1=2147483648",
+         "'2147483648' は整数ではありません.\n"
+         "kestrune-render: draw 1 of 1 (k) stopped: Edit3 (k1) holds '2147483648', which is outside the "
+         "32-bit range -2147483648 … 2147483647\n"},
         {"--set Edit16=" + longText + "x",
          "'" + longText +
              "x' は整数ではありません.\n"

@@ -10,9 +10,19 @@ namespace kestrune {
 
 namespace {
 
+// Whether a text the integer read refused is a decimal integer all the same
+// (blanks, a sign, digits): then only its size is wrong.
+bool decimalOutOfRange(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string conversion(int n, const PanelTexts& panel) {
+    const std::string text = panel.text(n);
     return "Edit" + std::to_string(n) + " (" + std::string(fieldInfo(n).alias) + ") holds '" +
-           shownText(panel.text(n), kShownFieldText) + "', which is not an integer";
+           shownText(text, kShownFieldText) + "', which is " +
+           (decimalOutOfRange(text) ? "outside the 32-bit range -2147483648 … 2147483647" : "not an integer");
 }
 
 std::string fault(const std::string& kind, const Exception& error) {
