@@ -9,7 +9,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL kestrune)
 set(CPACK_DEBIAN_KESTRUNE_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR "Kestrune")
-set(CPACK_PACKAGE_CONTACT "Kestrune developers")
+# example.org stands in for a mail host of the project's own (see the README).
+set(CPACK_PACKAGE_CONTACT "Kestrune developers <kestrune@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "peripheral-drift illusion figures, computed exactly")
 set(CPACK_PACKAGE_DESCRIPTION [[Kestrune computes peripheral-drift (anomalous-motion) illusion figures:
 two spiral gratings around a centre, computed point by point into a

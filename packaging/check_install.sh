@@ -1,15 +1,25 @@
 #!/bin/sh
 # Checks an install of the build folder $2, as a user would meet it:
 #   install  `cmake --install` into a fresh prefix
-#   deb      the Debian packages CPack makes, unpacked
-# then runs the installed programs and reads their manual pages and the
-# copyright file; with $3 = ON (the build has the Python module), imports
-# the installed module and draws.
+#   deb      the Debian packages CPack makes, checked by lintian, unpacked
+# then runs the installed programs and reads their manual pages, the
+# copyright file and changelog, the AppStream metadata and the completion;
+# with $3 = ON (the build has the Python module), imports the installed
+# module and draws.
 set -eu
 mode=$1 build=$2 python=${3:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# lintian's findings, all printed; an error or a warning fails. The tags
+# kept on purpose are suppressed by name (each explained in the README).
+lint_packages() {
+    lintian --no-cfg --display-info --suppress-tags-from-file "$(dirname "$0")/lintian-kept-tags" "$@" \
+        >"$work/lintian.log" 2>&1 || true
+    sed 's/^/lintian: /' "$work/lintian.log"
+    ! grep -q '^[EW]: ' "$work/lintian.log" || fail "lintian finds errors or warnings in the packages"
+}
 
 case $mode in
 install)
@@ -30,12 +40,15 @@ deb)
     for lib in libc6 libstdc++6 libpng16-16; do
         echo "$depends" | grep -q "$lib" || fail "the package does not depend on $lib"
     done
-    if dpkg-deb -c "$deb" | grep -q '/usr/bin/kestrune$'; then
+    if dpkg-deb -c "$deb" | grep '/usr/bin/kestrune$' >/dev/null; then
         for pkg in qt6-qpa-plugins fonts-dejavu-extra fonts-ipafont-gothic; do
             echo "$depends" | grep -q "$pkg" || fail "the window needs $pkg at run time"
         done
         echo "$depends" | grep -q libqt6widgets6 || fail "the package does not depend on Qt Widgets"
     fi
+    debs=$deb
+    [ "$python" = ON ] && debs="$debs $(ls "$work"/pkg/python3-kestrune_*.deb)"
+    lint_packages $debs
     dpkg-deb -x "$deb" "$work"
     if [ "$python" = ON ]; then
         pydeb=$(ls "$work"/pkg/python3-kestrune_*.deb)
@@ -44,7 +57,7 @@ deb)
         for pkg in "python3 (>= " "python3 (<< " python3-numpy libpng16-16; do
             echo "$depends" | grep -qF "$pkg" || fail "python3-kestrune does not depend on $pkg"
         done
-        dpkg-deb -c "$pydeb" | grep -q ' ./usr/share/doc/python3-kestrune/copyright$' ||
+        dpkg-deb -c "$pydeb" | grep ' ./usr/share/doc/python3-kestrune/copyright$' >/dev/null ||
             fail "python3-kestrune carries no copyright file"
         dpkg-deb -x "$pydeb" "$work"
     fi
@@ -74,12 +87,27 @@ grep -q '^License: Expat$' "$copyright" || fail "copyright: no Expat licence"
 grep -q '^ Permission is hereby granted' "$copyright" || fail "copyright: no licence text"
 grep -q '^ \.$' "$copyright" || fail "copyright: paragraphs not separated by ' .'"
 
-# The window, its desktop entry and icon come together.
+# Debian's changelog beside it, compressed, its latest entry this version.
+version=$("$render" --version | cut -d' ' -f2)
+docs=kestrune
+[ "$python" = ON ] && docs="$docs python3-kestrune"
+for doc in $docs; do
+    changelog=$prefix/share/doc/$doc/changelog.gz
+    [ -f "$changelog" ] || fail "no $changelog"
+    zcat "$changelog" | head -n 1 | grep -q "^kestrune ($version) " || fail "$changelog: not version $version"
+done
+
+# The renderer's completion, where bash-completion looks for it.
+[ -f "$prefix/share/bash-completion/completions/kestrune-render" ] || fail "no bash completion for kestrune-render"
+
+# The window, its desktop entry, AppStream metadata and icon come together;
+# appstreamcli checks the metadata against the installed entry and icon.
 if [ -e "$prefix/bin/kestrune" ]; then
-    [ "$("$prefix/bin/kestrune" --version)" = "kestrune $("$render" --version | cut -d' ' -f2)" ] ||
-        fail "kestrune --version"
-    desktop=$prefix/share/applications/kestrune.desktop
+    [ "$("$prefix/bin/kestrune" --version)" = "kestrune $version" ] || fail "kestrune --version"
+    desktop=$prefix/share/applications/org.example.kestrune.desktop
     desktop-file-validate "$desktop" || fail "desktop entry"
+    [ -f "$prefix/share/metainfo/org.example.kestrune.metainfo.xml" ] || fail "no AppStream metadata"
+    appstreamcli validate-tree --no-net "$prefix/.." || fail "AppStream metadata of the install"
     icon=$prefix/share/icons/hicolor/512x512/apps/kestrune.png
     [ "$(identify -format '%m %wx%h' "$icon")" = "PNG 512x512" ] || fail "icon"
 fi

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-extra fonts-ipafont-gothic
   libpng-dev nettle-dev dpkg-dev file
   libsleef-dev libmpfr-dev
-  imagemagick desktop-file-utils
+  imagemagick desktop-file-utils lintian appstream bash-completion
   pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy python3-numpydoc
 )
 

@@ -56,7 +56,7 @@ private:
 
 void kestrune::app::setApplicationTitle() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
-    QGuiApplication::setDesktopFileName(QStringLiteral("kestrune"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kestrune"));
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {

@@ -396,6 +396,12 @@ int reportUsageError(const std::string& what) {
     return 2;
 }
 
+std::vector<OptionSummary> optionSummaries() {
+    std::vector<OptionSummary> summaries;
+    for (const OptionSpec& spec : kOptions) summaries.push_back({spec.name, spec.value, spec.once});
+    return summaries;
+}
+
 std::string usageText() {
     return "usage: kestrune-render [OPTION]...\n"
            "Runs the draws on one panel and one picture, as clicks in the window would,\n"

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/output.h"
@@ -69,5 +70,15 @@ int reportUsageError(const std::string& what);
 
 // The --help text, option lines from the table.
 std::string usageText();
+
+// An option of the table as --help shows it, for tools that list the
+// options (the shell completion): its name, what it takes ("" for none,
+// "FILE", "bmp|png" ...) and whether it may be given only once.
+struct OptionSummary {
+    std::string_view name;
+    std::string_view value;
+    bool once;
+};
+std::vector<OptionSummary> optionSummaries();
 
 }  // namespace kestrune

@@ -29,15 +29,6 @@ std::size_t distance(std::string_view a, std::string_view b) {
     return previous[b.size()];
 }
 
-std::vector<std::string> knownNames(KeySet keys) {
-    std::vector<std::string> names;
-    for (const FieldInfo& f : fieldTable()) names.push_back("Edit" + std::to_string(f.number));
-    for (const FieldInfo& f : fieldTable()) names.emplace_back(f.alias);
-    if (keys != KeySet::Fields) names.insert(names.end(), {"type", "mask"});
-    if (keys == KeySet::FileKeys) names.emplace_back("draws");
-    return names;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
@@ -45,6 +36,15 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::vector<std::string> keyNames(KeySet keys) {
+    std::vector<std::string> names;
+    for (const FieldInfo& f : fieldTable()) names.push_back("Edit" + std::to_string(f.number));
+    for (const FieldInfo& f : fieldTable()) names.emplace_back(f.alias);
+    if (keys != KeySet::Fields) names.insert(names.end(), {"type", "mask"});
+    if (keys == KeySet::FileKeys) names.emplace_back("draws");
+    return names;
+}
 
 std::optional<Key> findKey(std::string_view name, KeySet keys) {
     if (const auto n = fieldNamed(name)) return Key{KeyKind::Field, *n};
@@ -62,7 +62,7 @@ bool namesAFieldNumber(std::string_view name) {
 std::vector<std::string> closestNames(std::string_view name, KeySet keys, std::size_t most) {
     const std::string_view head = name.substr(0, 40);  // only the start of a long name can be near
     std::vector<std::pair<std::size_t, std::string>> scored;
-    for (std::string& known : knownNames(keys)) scored.emplace_back(distance(head, known), std::move(known));
+    for (std::string& known : keyNames(keys)) scored.emplace_back(distance(head, known), std::move(known));
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> nearest;

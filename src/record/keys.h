@@ -34,6 +34,10 @@ Key parseKey(std::string_view name, KeySet keys);
 // The name printed for a key: "EditN", "type", "mask" or "draws".
 std::string keyName(const Key& key);
 
+// Every name the caller takes: "Edit1" … "Edit37", the aliases in field
+// order, then the other keys.
+std::vector<std::string> keyNames(KeySet keys);
+
 // Whether a name means a field by number ("Edit" and digits), known or not.
 bool namesAFieldNumber(std::string_view name);
 

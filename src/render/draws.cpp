@@ -7,16 +7,33 @@
 
 namespace kestrune {
 
+namespace {
+
+struct NamedDrawFunction {
+    std::string_view name;
+    DrawFunction run;
+};
+
+constexpr NamedDrawFunction kDraws[] = {{"k", &kDraw}, {"phi", &phiDraw}, {"p", &pDraw}};
+
+}  // namespace
+
 DrawFunction drawNamed(std::string_view name) {
-    if (name == "k") return &kDraw;
-    if (name == "phi") return &phiDraw;
-    if (name == "p") return &pDraw;
+    for (const NamedDrawFunction& draw : kDraws) {
+        if (draw.name == name) return draw.run;
+    }
     return nullptr;
 }
 
 void runDraw(DrawFunction draw, Drawing& drawing) {
     const fpu::DrawEnvironment environment;
     draw(drawing);
+}
+
+std::vector<std::string_view> drawNames() {
+    std::vector<std::string_view> names;
+    for (const NamedDrawFunction& draw : kDraws) names.push_back(draw.name);
+    return names;
 }
 
 }  // namespace kestrune

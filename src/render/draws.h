@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "render/drawing.h"
 
@@ -16,5 +17,8 @@ DrawFunction drawNamed(std::string_view name);
 // draw(drawing) under the draws' floating-point environment (fpu.h); the
 // caller's control words are its own again on return, also by an exception.
 void runDraw(DrawFunction draw, Drawing& drawing);
+
+// The names drawNamed knows, in the window's order of its buttons.
+std::vector<std::string_view> drawNames();
 
 }  // namespace kestrune
