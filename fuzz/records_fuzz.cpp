@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "record/carriable.h"
 #include "record/params.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include "picture/png.h"
+#include "record/carriable.h"
 #include "record/keys.h"
 #include "record/shown_text.h"
 #include "throw_message.h"

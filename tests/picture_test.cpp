@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
+#include "picture/picture_format.h"
 #include "picture/png.h"
 #include "throw_message.h"
 
@@ -30,7 +32,7 @@ std::vector<std::uint8_t> slurp(const fs::path& p) {
 
 TEST(Bmp, HeaderFields) {
     Surface surface;
-    const auto b = encodeBmp(surface);
+    const auto b = encodePicture(surface, PictureFormat::Bmp);
     ASSERT_EQ(b.size(), 786486u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
@@ -46,7 +48,7 @@ TEST(Bmp, BottomUpRowsOfBlueGreenRed) {
     Surface surface;
     surface.write(0, 511, 0x00332211);  // red 11, green 22, blue 33
     surface.write(511, 0, 0x00030201);
-    const auto b = encodeBmp(surface);
+    const auto b = encodePicture(surface, PictureFormat::Bmp);
     EXPECT_EQ(b[54], 0x33);  // first stored row is the bottom one
     EXPECT_EQ(b[55], 0x22);
     EXPECT_EQ(b[56], 0x11);
@@ -80,7 +82,7 @@ TEST(Png, SamePixelsAsTheBmp) {
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
 
     // The BMP holds the same pixels bottom-up as blue, green, red.
-    const auto bmp = encodeBmp(surface);
+    const auto bmp = encodePicture(surface, PictureFormat::Bmp);
     std::size_t mismatches = 0;
     for (std::size_t y = 0; y < 512; ++y) {
         for (std::size_t x = 0; x < 512; ++x) {
@@ -114,13 +116,42 @@ TEST_F(PictureFileTest, EmptyPictureWritesNothing) {
 
 TEST_F(PictureFileTest, PngWriteLikeTheBmpWrite) {
     Picture empty;
-    writePngPicture(empty, (dir_ / "none.png").string(), {});
+    writePicture(empty, (dir_ / "none.png").string(), PictureFormat::Png, {});
     EXPECT_FALSE(fs::exists(dir_ / "none.png"));
 
     const fs::path p = dir_ / "fig.png";
-    writePngPicture(picture_, p.string(), {{"Edit1", "1"}});
+    writePicture(picture_, p.string(), PictureFormat::Png, {{"Edit1", "1"}});
     EXPECT_EQ(slurp(p), encodePng(*picture_.surface(), {{"Edit1", "1"}}));
-    EXPECT_THROW(writePngPicture(picture_, (dir_ / "missing" / "x.png").string(), {}), EFCreateError);
+    EXPECT_THROW(writePicture(picture_, (dir_ / "missing" / "x.png").string(), PictureFormat::Png),
+                 EFCreateError);
+}
+
+TEST(PictureFormats, ChosenByNameOrByTheFileNamesEnding) {
+    const struct {
+        const char* fileName;
+        std::optional<PictureFormat> chosen;
+        PictureFormat format;
+    } cases[] = {
+        {"fig.png", std::nullopt, PictureFormat::Png},
+        {"FIG.PnG", std::nullopt, PictureFormat::Png},
+        {"fig.bmp", std::nullopt, PictureFormat::Bmp},
+        {"fig", std::nullopt, PictureFormat::Bmp},
+        {"-", std::nullopt, PictureFormat::Bmp},
+        {"png", std::nullopt, PictureFormat::Bmp},
+        {"fig.png", PictureFormat::Bmp, PictureFormat::Bmp},
+        {"fig", PictureFormat::Png, PictureFormat::Png},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatFor(c.fileName, c.chosen), c.format) << c.fileName;
+    EXPECT_EQ(formatNamed("png"), PictureFormat::Png);
+    EXPECT_EQ(formatNamed("PNG"), std::nullopt);  // --format takes the names as they are
+    EXPECT_EQ(formatNames("|", "|"), "bmp|png");
+    EXPECT_EQ(formatNames(", ", " or "), "bmp or png");
+    // Only a format that carries texts gets them: the BMP stays the window's bytes.
+    const Surface surface = patterned();
+    EXPECT_EQ(encodePicture(surface, PictureFormat::Bmp, {{"Edit1", "1"}}),
+              encodePicture(surface, PictureFormat::Bmp));
+    EXPECT_TRUE(formatInfo(PictureFormat::Png).carriesTexts);
+    EXPECT_FALSE(formatInfo(PictureFormat::Bmp).carriesTexts);
 }
 
 TEST_F(PictureFileTest, WritesAndReplacesWithBmpWhateverTheName) {
@@ -128,7 +159,7 @@ TEST_F(PictureFileTest, WritesAndReplacesWithBmpWhateverTheName) {
         const fs::path p = dir_ / name;
         writePicture(picture_, p.string());
         writePicture(picture_, p.string());
-        EXPECT_EQ(slurp(p), encodeBmp(*picture_.surface())) << name;
+        EXPECT_EQ(slurp(p), encodePicture(*picture_.surface(), PictureFormat::Bmp)) << name;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // no temporaries
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "panel/field_table.h"
-#include "picture/bmp.h"
+#include "picture/picture_format.h"
 #include "picture/png.h"
 #include "random_panels.h"
 #include "record/figure.h"
@@ -134,7 +134,7 @@ TEST_F(RecordCli, AnOlderPngGivesItsPanelAndAKFigureAgain) {
 
     const Result again = run("--params " + path("old.png") + " --out " + path("a.bmp") + " --panel");
     EXPECT_EQ(again.status, 0) << again.err;
-    const auto bmp = kestrune::encodeBmp(*figure.picture.surface());
+    const auto bmp = kestrune::encodePicture(*figure.picture.surface(), kestrune::PictureFormat::Bmp);
     EXPECT_EQ(text(path("a.bmp")), std::string(bmp.begin(), bmp.end()));
     EXPECT_EQ(again.out, kestrune::formatParams(texts).substr(0, again.out.size()));
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "panel/panel.h"
-#include "picture/bmp.h"
+#include "picture/picture_format.h"
 #include "render/k_draw.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
@@ -61,7 +61,7 @@ TEST_F(RenderCli, DefaultFigureAndPanel) {
     kestrune::Picture picture;
     kestrune::Drawing drawing{panel, picture};
     kestrune::kDraw(drawing);
-    EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface()));
+    EXPECT_EQ(read(out), kestrune::encodePicture(*picture.surface(), kestrune::PictureFormat::Bmp));
 }
 
 // The first line is the error box's text; the second says which draw
@@ -210,7 +210,7 @@ TEST_F(RenderCli, PBasedDraw) {
     kestrune::Picture picture;
     kestrune::Drawing drawing{panel, picture, kestrune::SpiralType::Archimedean};
     kestrune::pDraw(drawing);
-    EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface()));
+    EXPECT_EQ(read(out), kestrune::encodePicture(*picture.surface(), kestrune::PictureFormat::Bmp));
 
     // The k-based draw takes up the pitch constant the p-based draw wrote.
     const Result chained = run("--set Edit5=50 --draw p --draw k --panel");
@@ -244,7 +244,8 @@ TEST_F(RenderCli, PhiDrawEqualsTheEnginesPicture) {
         kestrune::Drawing drawing{panel, picture, kestrune::SpiralType{c.spiralType},
                                   kestrune::RegionMask{c.regionMask}};
         kestrune::phiDraw(drawing);
-        EXPECT_EQ(read(out), kestrune::encodeBmp(*picture.surface())) << c.args;
+        EXPECT_EQ(read(out), kestrune::encodePicture(*picture.surface(), kestrune::PictureFormat::Bmp))
+            << c.args;
         std::string printed;
         for (int n = 1; n <= kestrune::kFieldCount; ++n)
             printed += "Edit" + std::to_string(n) + "=" + panel.text(n) + "\n";

@@ -24,8 +24,6 @@
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr qint64 kFrameMs = 16;

@@ -109,6 +109,3 @@ private:
     QElapsedTimer progressShown_;
     QString fileName_;  // the remembered file name: empty until a Save As is confirmed
 };
-
-// The one window of the running program.
-extern TForm1* Form1;

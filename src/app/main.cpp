@@ -5,6 +5,7 @@
 
 #include "app/DrawKestrune.h"
 #include "app/display_check.h"
+#include "version/version.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ bool answeredWithoutAWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--version") {
-            std::printf("kestrune %s\n", KESTRUNE_VERSION);
+            std::printf("kestrune %.*s\n", static_cast<int>(kestrune::kVersion.size()),
+                        kestrune::kVersion.data());
             return true;
         }
         if (arg == "--help" || arg == "-h") {
@@ -45,10 +47,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     TForm1 form;
-    Form1 = &form;
     kestrune::app::setApplicationTitle();
     form.show();
-    const int status = QApplication::exec();
-    Form1 = nullptr;
-    return status;
+    return QApplication::exec();
 }

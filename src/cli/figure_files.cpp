@@ -3,10 +3,11 @@
 #include "picture/picture_file.h"
 #include "record/messages.h"
 #include "record/record_file.h"
+#include "version/version.h"
 
 namespace kestrune {
 
-std::string softwareName() { return "kestrune-render " + std::string(kestruneVersion()); }
+std::string softwareName() { return "kestrune-render " + std::string(kVersion); }
 
 int writeFigureFiles(const Record& record, const Figure& figure, const FigureFiles& files,
                      std::vector<FileFailure>* failures) {
@@ -21,8 +22,8 @@ int writeFigureFiles(const Record& record, const Figure& figure, const FigureFil
     if (files.picture && (!figure.stop || files.keepPartial)) {
         attempt([&] {
             const PictureFormat format = formatFor(*files.picture, files.format);
-            const auto texts = format == PictureFormat::Png ? recordChunks(record, figure, softwareName())
-                                                            : std::vector<TextChunk>{};
+            const auto texts = formatInfo(format).carriesTexts ? recordChunks(record, figure, softwareName())
+                                                               : std::vector<TextChunk>{};
             writeOutput(figure.picture, *files.picture, format, texts);
         });
     }

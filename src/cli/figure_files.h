@@ -17,7 +17,7 @@ enum Status : int { kOk = 0, kDrawStopped = 1, kUsage = 2, kNotWritten = 3 };
 
 struct FigureFiles {
     std::optional<std::string> picture;   // "-" for standard output
-    std::optional<PictureFormat> format;  // else by the name (output.h)
+    std::optional<PictureFormat> format;  // else by the name (picture_format.h)
     std::optional<std::string> record;
     bool keepPartial = false;  // write the picture also when a draw stopped
 };

@@ -11,6 +11,7 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/verify.h"
+#include "version/version.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::cout << "kestrune-render " KESTRUNE_VERSION "\n";
+        std::cout << "kestrune-render " << kestrune::kVersion << "\n";
         return 0;
     }
     if (options.fields) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "panel/field_table.h"
+#include "record/carriable.h"
 #include "record/keys.h"
 #include "record/params.h"
 #include "record/verify.h"
@@ -104,7 +105,13 @@ void setManifest(Options& o, const std::string& file) {
 
 void setFormat(Options& o, const std::string& name) {
     o.format = formatNamed(name);
-    if (!o.format) throw UsageError{"--format takes bmp or png, not '" + name + "'"};
+    if (!o.format) throw UsageError{"--format takes " + formatNames(", ", " or ") + ", not '" + name + "'"};
+}
+
+// "bmp|png": the forms --format takes, as --help shows them.
+std::string_view formatChoices() {
+    static const std::string choices = formatNames("|", "|");
+    return choices;
 }
 
 // clang-format off
@@ -128,7 +135,7 @@ const OptionSpec kOptions[] = {
      "a device or FIFO written in place, a file replaced once\n"
      "complete",
      setOut},
-    {"--format", "bmp|png", true,
+    {"--format", formatChoices(), true,
      "the picture's form; without it a PNG when FILE ends\n"
      "in .png (any case), the window's 24-bit BMP when it\n"
      "ends in .bmp or is -; any other name needs it",
@@ -185,14 +192,6 @@ const OptionSpec* optionNamed(std::string_view name) {
     return nullptr;
 }
 
-void checkCarriable(const PanelTexts& panel, Carrier carrier, const std::string& consequence) {
-    for (int n = 1; n <= kFieldCount; ++n) {
-        if (const auto why = uncarriable(panel.text(n), carrier)) {
-            throw UsageError{"Edit" + std::to_string(n) + "'s text " + *why + ": " + consequence};
-        }
-    }
-}
-
 // What a sweep writes: many figures, so files or a manifest, and never one
 // panel or one picture on standard output.
 void checkSweepOutputs(const Options& o) {
@@ -228,9 +227,10 @@ void finishSweep(Options& o) {
     if (o.resume && !o.manifest) throw UsageError{"--resume needs --manifest, which tells what is done"};
 }
 
-// A swept value that the record or the PNG could not carry is refused like
-// a panel's text.
-void checkSweptValues(const Options& o, Carrier carrier, const std::string& consequence) {
+// What a file must carry: the panel's texts, and every swept value, refused
+// like a panel's text.
+void checkCarried(const Options& o, Carrier carrier, const std::string& consequence) {
+    if (const auto why = uncarriableField(o.panel, carrier)) throw UsageError{*why + ": " + consequence};
     for (const SweepAxis& axis : o.sweepAxes) {
         if (axis.key().kind != KeyKind::Field) continue;
         for (std::uint64_t i = 0; i < axis.size(); ++i) {
@@ -241,15 +241,6 @@ void checkSweptValues(const Options& o, Carrier carrier, const std::string& cons
     }
 }
 
-bool endsInAnyCase(const std::string& name, std::string_view suffix) {
-    if (name.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        const char c = name[name.size() - suffix.size() + i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != suffix[i]) return false;
-    }
-    return true;
-}
-
 // Where the picture goes must say its form: a name ending in .bmp or .png,
 // or --format; and a picture is no text for a terminal.
 void checkOut(const Options& o) {
@@ -257,7 +248,7 @@ void checkOut(const Options& o) {
     if (*o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
         throw UsageError{"--out -: standard output is a terminal; redirect it to a file or a pipe"};
     }
-    if (!o.format && *o.out != "-" && !endsInAnyCase(*o.out, ".bmp") && !endsInAnyCase(*o.out, ".png")) {
+    if (!o.format && *o.out != "-" && !formatOfFileName(*o.out)) {
         throw UsageError{"--out " + *o.out +
                          ": the name gives the form only when it ends in .bmp or .png; for another name add "
                          "--format bmp or --format png"};
@@ -279,15 +270,12 @@ void finish(Options& o) {
     }
     // Refused before any draw runs, so no figure is written without its
     // parameters. The draws themselves write only decimal texts.
-    if (o.printPanel) checkCarriable(o.panel, Carrier::Text, "--panel cannot print it");
-    if (o.recordFile) {
-        checkCarriable(o.panel, Carrier::Text, "the record cannot carry it");
-        checkSweptValues(o, Carrier::Text, "the record cannot carry it");
-    }
+    // (--panel and a sweep never go together, so --panel checks the panel alone.)
+    if (o.printPanel) checkCarried(o, Carrier::Text, "--panel cannot print it");
+    if (o.recordFile) checkCarried(o, Carrier::Text, "the record cannot carry it");
     // A sweep's names may differ in form; any PNG among them must carry the record.
-    if (o.out && (formatFor(*o.out, o.format) == PictureFormat::Png || o.isSweep())) {
-        checkCarriable(o.panel, Carrier::Png, (*o.out == "-" ? "a PNG" : *o.out) + " cannot carry it");
-        checkSweptValues(o, Carrier::Png, *o.out + " cannot carry it");
+    if (o.out && (formatInfo(formatFor(*o.out, o.format)).carriesTexts || o.isSweep())) {
+        checkCarried(o, Carrier::Png, (*o.out == "-" ? "a PNG" : *o.out) + " cannot carry it");
     }
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output.h"
 #include "panel/panel.h"
+#include "picture/picture_format.h"
 #include "record/draw_run.h"
 #include "record/record.h"
 #include "sweep/out_pattern.h"

@@ -48,9 +48,10 @@ void reportFigure(std::uint64_t i, const Figure& figure, const std::vector<FileF
 // its manifest row (the pixels' hash only when a manifest is written).
 // *notWritten tells whether a file could not be written.
 ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress, bool* notWritten) {
-    std::vector<std::string> values = job.sweep.valuesAt(i);
-    const Record record = job.sweep.apply(job.base, values);
-    const Figure figure = renderFigure(record);
+    SweepFigure done = renderSweepFigure(job.sweep, job.base, i);
+    const Record& record = done.record;
+    const Figure& figure = done.figure;
+    std::vector<std::string>& values = done.values;
     FigureFiles files{std::nullopt, job.format, std::nullopt, job.keepPartial};
     if (job.picture) files.picture = job.picture->nameFor(i, values);
     if (job.record) files.record = job.record->nameFor(i, values);

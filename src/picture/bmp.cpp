@@ -49,12 +49,6 @@ void encodeInto(const Surface& surface, std::span<std::uint8_t> out) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeBmp(const Surface& surface) {
-    std::vector<std::uint8_t> out(kBmpFileSize);
-    encodeInto(surface, out);
-    return out;
-}
-
 std::span<const std::uint8_t> encodeBmp(const Surface& surface, Scratch& scratch) {
     const std::span<std::uint8_t> out = scratch.take<std::uint8_t>(kBmpFileSize);
     encodeInto(surface, out);

@@ -18,10 +18,9 @@ namespace kestrune {
 inline constexpr std::size_t kBmpHeaderSize = 54;
 inline constexpr std::size_t kBmpFileSize = kBmpHeaderSize + std::size_t{512} * 512 * 3;
 
-std::vector<std::uint8_t> encodeBmp(const Surface& surface);
-
-// The same bytes in an array taken from scratch: where the draws' arrays lie,
-// memory that a process which drew has touched already.
+// The BMP's encoder in the format table (picture_format.h): the bytes in an
+// array taken from scratch, where the draws' arrays lie, memory that a
+// process which drew has touched already.
 std::span<const std::uint8_t> encodeBmp(const Surface& surface, Scratch& scratch);
 
 // The pixels of a BMP in the form encodeBmp writes (its very header, its

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <ctime>
 
-#include "picture/bmp.h"
 #include "picture/file_target.h"
 
 namespace kestrune {
@@ -107,12 +106,18 @@ void replace(const std::string& path, const FileTarget& target, std::span<const 
     temp.keep();
 }
 
-void writeInPlace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
-    // A regular file here is a descriptor's (/dev/stdout >> log): added to, as
-    // a write to the descriptor would; a block device is written from its start.
+// The target opened to be written in place. A regular file here is a
+// descriptor's (/dev/stdout >> log): added to, as a write to the descriptor
+// would; a device or FIFO is written from its start.
+int openInPlace(const std::string& path, const FileTarget& target) {
     const int append = S_ISREG(target.mode) ? O_APPEND : 0;
     const int fd = ::open(target.path.c_str(), O_WRONLY | append | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw EFCreateError(path, errno);
+    return fd;
+}
+
+void writeInPlace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
+    const int fd = openInPlace(path, target);
     try {
         writeAllTo(fd, bytes, path);
         if (S_ISBLK(target.mode) && ::fsync(fd) != 0) throw EWriteError(path, errno);
@@ -148,11 +153,15 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
 }
 
-void writePicture(const Picture& picture, const std::string& path) {
-    const Surface* surface = picture.surface();
-    if (!surface) return;
-    Scratch scratch;
-    writeFileAtomically(path, encodeBmp(*surface, scratch));
+void writePicture(const Surface& surface, const std::string& path, PictureFormat format,
+                  const std::vector<TextChunk>& texts) {
+    const EncodedPicture encoded(surface, format, texts);
+    writeFileAtomically(path, encoded.bytes());
+}
+
+void writePicture(const Picture& picture, const std::string& path, PictureFormat format,
+                  const std::vector<TextChunk>& texts) {
+    if (const Surface* surface = picture.surface()) writePicture(*surface, path, format, texts);
 }
 
 }  // namespace kestrune

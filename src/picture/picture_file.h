@@ -5,8 +5,10 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "panel/errors.h"
+#include "picture/picture_format.h"
 #include "render/picture.h"
 
 namespace kestrune {
@@ -61,8 +63,14 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 // error names `name`.
 void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name);
 
-// The picture write: nothing at all when the picture is empty (no draw has
-// started), else the BMP under path.
-void writePicture(const Picture& picture, const std::string& path);
+// The surface as a file of that format under path (writeFileAtomically's
+// rules); texts go into a format that carries them.
+void writePicture(const Surface& surface, const std::string& path, PictureFormat format,
+                  const std::vector<TextChunk>& texts = {});
+
+// The same for a picture, and nothing at all when it is empty (no draw has
+// started). The window's Save writes the BMP whatever the name.
+void writePicture(const Picture& picture, const std::string& path, PictureFormat format = PictureFormat::Bmp,
+                  const std::vector<TextChunk>& texts = {});
 
 }  // namespace kestrune

@@ -158,12 +158,6 @@ std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<Te
     return out;
 }
 
-void writePngPicture(const Picture& picture, const std::string& path, const std::vector<TextChunk>& texts) {
-    const Surface* surface = picture.surface();
-    if (!surface) return;
-    writeFileAtomically(path, encodePng(*surface, texts));
-}
-
 bool hasPngSignature(std::string_view bytes) { return bytes.substr(0, kSignature.size()) == kSignature; }
 
 std::vector<TextChunk> readPngTexts(std::string_view bytes) {

@@ -14,14 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "render/picture.h"
+#include "picture/picture_format.h"
+#include "render/surface.h"
 
 namespace kestrune {
-
-struct TextChunk {
-    std::string keyword;  // 1 to 79 printable Latin-1 characters
-    std::string text;     // UTF-8, no NUL byte
-};
 
 // A PNG that libpng could not read, with libpng's own reason.
 class PngReadError : public std::runtime_error {
@@ -29,11 +25,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The PNG's encoder in the format table (picture_format.h).
 std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts);
-
-// Like writePicture, but the PNG form: nothing when the picture is empty,
-// else the PNG under path, replaced atomically.
-void writePngPicture(const Picture& picture, const std::string& path, const std::vector<TextChunk>& texts);
 
 bool hasPngSignature(std::string_view bytes);
 

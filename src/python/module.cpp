@@ -11,14 +11,16 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "panel/errors.h"
-#include "picture/bmp.h"
 #include "picture/picture_file.h"
-#include "picture/png.h"
+#include "picture/picture_format.h"
+#include "record/carriable.h"
 #include "record/figure.h"
 #include "record/messages.h"
 #include "record/params.h"
@@ -27,15 +29,21 @@
 #include "record/verify.h"
 #include "render/faults.h"
 #include "sweep/sweep.h"
+#include "version/version.h"
 
 namespace py = pybind11;
 
 namespace {
 
 constexpr int kSize = kestrune::Surface::kSize;
-constexpr const char* kSoftware = "kestrune-render " KESTRUNE_VERSION;  // the renderer's very bytes
 using Image = py::array_t<std::uint8_t, py::array::c_style>;
 using Texts = std::vector<std::string>;
+
+// The writer records name: the renderer's very bytes.
+const std::string& software() {
+    static const std::string name = "kestrune-render " + std::string(kestrune::kVersion);
+    return name;
+}
 
 // A record as the Python layer hands it over: the 37 texts before the
 // draws, the two selections, the draw names.
@@ -103,15 +111,16 @@ void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
     for (int y = 0; y < kSize; ++y, out += kestrune::Surface::kRgbRowBytes) surface.rgbRow(y, out);
 }
 
-RenderResult render(const RecordState& state) {
-    const kestrune::Record record = recordOf(state);
+// The figure renderIt() makes, rendered without the GIL, as Python takes it.
+template <class Render>
+RenderResult rendered(Render&& renderIt) {
     Image image({kSize, kSize, 3});
     std::uint8_t* rgb = image.mutable_data();
     kestrune::Figure figure;
     std::string sha256;
     {
         py::gil_scoped_release released;
-        figure = kestrune::renderFigure(record);
+        figure = renderIt();
         if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
         sha256 = kestrune::pixelSha256(figure.picture);
     }
@@ -122,6 +131,20 @@ RenderResult render(const RecordState& state) {
     if (figure.stop) result.stop = stopOf(*figure.stop);
     return result;
 }
+
+RenderResult render(const RecordState& state) {
+    const kestrune::Record record = recordOf(state);
+    return rendered([&] { return kestrune::renderFigure(record); });
+}
+
+// One figure of a sweep: the record its combination made of the base (its
+// texts and selections; the draws are the base's) and what it left.
+struct SweepFigure {
+    std::vector<py::bytes> texts;
+    int spiralType = 0;
+    int regionMask = 1;
+    RenderResult result;
+};
 
 // A figure as the Python layer holds it: the texts after the draws, the
 // picture (None when empty), and where a draw stopped: its index and the
@@ -166,7 +189,7 @@ kestrune::Figure figureOf(const FigureState& state, const kestrune::Record& reco
 // The record's parameter-file form, as `--record` writes it.
 py::bytes recordText(const RecordState& state, const FigureState& figure) {
     const kestrune::Record record = recordOf(state);
-    return py::bytes(kestrune::recordText(record, figureOf(figure, record), kSoftware));
+    return py::bytes(kestrune::recordText(record, figureOf(figure, record), software()));
 }
 
 using Chunks = std::vector<std::pair<std::string, std::string>>;
@@ -176,7 +199,7 @@ std::vector<std::pair<std::string, py::bytes>> recordChunks(const RecordState& s
                                                             const FigureState& figure) {
     const kestrune::Record record = recordOf(state);
     std::vector<std::pair<std::string, py::bytes>> chunks;
-    for (const auto& [keyword, text] : kestrune::recordChunks(record, figureOf(figure, record), kSoftware)) {
+    for (const auto& [keyword, text] : kestrune::recordChunks(record, figureOf(figure, record), software())) {
         chunks.emplace_back(keyword, py::bytes(text));
     }
     return chunks;
@@ -228,28 +251,45 @@ std::optional<WriteFailure> safely(Write&& write) {
                         py::bytes(failure->reason)};
 }
 
-// The picture's file bytes: a PNG with these text chunks, or the BMP when
-// there are none.
-std::vector<std::uint8_t> encoded(const Image& image, const std::optional<Chunks>& pngTexts) {
-    checkImage(image);
-    kestrune::Surface surface;
-    fillFromRgb(surface, image.data());
-    if (!pngTexts) return kestrune::encodeBmp(surface);
-    std::vector<kestrune::TextChunk> texts;
-    for (const auto& [keyword, text] : *pngTexts) texts.push_back({keyword, text});
-    return kestrune::encodePng(surface, texts);
+// The picture formats of the one table (picture_format.h): name, the
+// extension that chooses it, and whether it carries the record's texts.
+std::vector<std::tuple<std::string, std::string, bool>> pictureFormats() {
+    std::vector<std::tuple<std::string, std::string, bool>> formats;
+    for (const kestrune::PictureFormatInfo& f : kestrune::pictureFormats())
+        formats.emplace_back(f.name, f.extension, f.carriesTexts);
+    return formats;
 }
 
-py::bytes encodePicture(const Image& image, const std::optional<Chunks>& pngTexts) {
-    const std::vector<std::uint8_t> bytes = encoded(image, pngTexts);
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+// The picture's file bytes in the format of that name, with these texts
+// where the format carries them.
+class Encoded {
+public:
+    Encoded(const Image& image, const std::string& format, const std::optional<Chunks>& chunks) {
+        checkImage(image);
+        fillFromRgb(surface_, image.data());
+        const auto named = kestrune::formatNamed(format);
+        if (!named) throw py::value_error("no picture format named " + format);
+        std::vector<kestrune::TextChunk> texts;
+        for (const auto& [keyword, text] : chunks.value_or(Chunks{})) texts.push_back({keyword, text});
+        encoded_.emplace(surface_, *named, texts);
+    }
+    std::span<const std::uint8_t> bytes() const { return encoded_->bytes(); }
+
+private:
+    kestrune::Surface surface_;
+    std::optional<kestrune::EncodedPicture> encoded_;
+};
+
+py::bytes encodePicture(const Image& image, const std::string& format, const std::optional<Chunks>& texts) {
+    const Encoded encoded(image, format, texts);
+    return {reinterpret_cast<const char*>(encoded.bytes().data()), encoded.bytes().size()};
 }
 
 // The picture as the renderer writes it, through the safe writer.
 std::optional<WriteFailure> writePicture(const Image& image, const std::string& path,
-                                         const std::optional<Chunks>& pngTexts) {
-    const std::vector<std::uint8_t> bytes = encoded(image, pngTexts);
-    return safely([&] { kestrune::writeFileAtomically(path, bytes); });
+                                         const std::string& format, const std::optional<Chunks>& texts) {
+    const Encoded encoded(image, format, texts);
+    return safely([&] { kestrune::writeFileAtomically(path, encoded.bytes()); });
 }
 
 std::optional<WriteFailure> writeFile(const std::string& path, const std::string& data) {
@@ -305,6 +345,22 @@ public:
         std::vector<py::bytes> values;
         for (const std::string& v : sweep_.valuesAt(i)) values.emplace_back(v);
         return values;
+    }
+    // Combination i rendered from the base record, as the renderer's sweep
+    // renders it.
+    SweepFigure render(const RecordState& base, std::uint64_t i) const {
+        if (i >= sweep_.size()) throw py::index_error();
+        const kestrune::Record start = recordOf(base);
+        kestrune::SweepFigure done;
+        SweepFigure out;
+        out.result = rendered([&] {
+            done = kestrune::renderSweepFigure(sweep_, start, i);
+            return std::move(done.figure);
+        });
+        for (int n = 1; n <= kestrune::kFieldCount; ++n) out.texts.emplace_back(done.record.panel.text(n));
+        out.spiralType = done.record.spiralType;
+        out.regionMask = done.record.regionMask;
+        return out;
     }
 
 private:
@@ -426,15 +482,17 @@ void bindResults(py::module_& m) {
 
 PYBIND11_MODULE(_kestrune, m) {
     m.doc() = "The Kestrune engine; use the package kestrune.";
-    m.attr("version") = KESTRUNE_VERSION;
+    m.attr("version") = std::string(kestrune::kVersion);
     bindStates(m);
     bindResults(m);
     m.def("render", &render, py::arg("record"));
     m.def("record_text", &recordText, py::arg("record"), py::arg("figure"));
     m.def("record_chunks", &recordChunks, py::arg("record"), py::arg("figure"));
     m.def("uncarriable_field", &uncarriableField, py::arg("texts"), py::arg("png"));
-    m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("png_texts"));
-    m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("png_texts"));
+    m.def("picture_formats", &pictureFormats);
+    m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("format"), py::arg("texts"));
+    m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("format"),
+          py::arg("texts"));
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
     m.def("fields", &fields);
@@ -448,5 +506,11 @@ PYBIND11_MODULE(_kestrune, m) {
     py::class_<SweepOrder>(m, "SweepOrder")
         .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
         .def("__len__", &SweepOrder::size)
-        .def("values_at", &SweepOrder::valuesAt, py::arg("index"));
+        .def("values_at", &SweepOrder::valuesAt, py::arg("index"))
+        .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"));
+    py::class_<SweepFigure>(m, "SweepFigure")
+        .def_readonly("texts", &SweepFigure::texts)
+        .def_readonly("spiral_type", &SweepFigure::spiralType)
+        .def_readonly("region_mask", &SweepFigure::regionMask)
+        .def_readonly("result", &SweepFigure::result);
 }

@@ -26,11 +26,4 @@ std::string describe(const DrawStop& stop) {
            ") stopped: " + stop.reason;
 }
 
-std::string drawsRun(const std::vector<NamedDraw>& draws, const std::optional<DrawStop>& stop) {
-    const std::size_t ran = stop ? stop->position : draws.size();
-    std::string names;
-    for (std::size_t i = 0; i < ran; ++i) names += (i == 0 ? "" : " ") + draws[i].name;
-    return stop ? names + " (stopped with an error)" : names;
-}
-
 }  // namespace kestrune

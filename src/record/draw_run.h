@@ -34,8 +34,4 @@ std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>&
 // "draw 2 of 3 (phi) stopped: " and the reason.
 std::string describe(const DrawStop& stop);
 
-// The names of the draws that ran, in order, the stopped one marked:
-// "k phi (stopped with an error)".
-std::string drawsRun(const std::vector<NamedDraw>& draws, const std::optional<DrawStop>& stop);
-
 }  // namespace kestrune

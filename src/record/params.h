@@ -24,7 +24,11 @@
 // and its "draws" chunk (what ran, for the reader) is not.
 //
 // Every reader takes bytes from anywhere: the result is Params or a
-// ParamsError naming the file, at a cost bounded by kMaxParamsBytes.
+// ParamsError naming the file, at a cost bounded by kMaxParamsBytes. The
+// readers are one file each: the type itself and the writing
+// (params.cpp), the text form (params_text.cpp), a PNG's chunks
+// (params_png.cpp) and the file (params_file.cpp); what a file can carry
+// is carriable.h.
 #pragma once
 
 #include <map>
@@ -35,15 +39,13 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "picture/png.h"
+#include "picture/picture_format.h"
 #include "record/record.h"
 
 namespace kestrune {
 
 // No parameter file, record or PNG that carries one is larger.
 inline constexpr std::size_t kMaxParamsBytes = 64u << 20;
-// Nor is a field text that one can carry.
-inline constexpr std::size_t kMaxCarriedText = 1u << 20;
 
 // What a parameter file sets. A key the file leaves out changes nothing.
 struct Params {
@@ -52,6 +54,9 @@ struct Params {
     std::optional<int> regionMask;
     std::optional<std::vector<std::string>> draws;  // set by a record
 
+    // One KEY=TEXT setting (keys.h names the keys); std::invalid_argument
+    // says what is wrong with it.
+    void set(std::string_view key, std::string_view text);
     void applyTo(PanelTexts& panel, int& spiralType, int& regionMask) const;
     // The same, and the draws when the file is a record.
     void applyTo(Record& record) const;
@@ -61,6 +66,8 @@ struct Params {
 class ParamsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // A file larger than kMaxParamsBytes.
+    static ParamsError tooLarge(const std::string& fileName);
 };
 
 // A selection's value: one digit from 0 to last, else std::invalid_argument
@@ -86,15 +93,5 @@ std::vector<TextChunk> paramEntries(const PanelTexts& panel, int spiralType, int
 
 // The text form of those pairs, one KEY=TEXT line each.
 std::string formatParams(const std::vector<TextChunk>& entries);
-
-// Why a field text cannot go into a parameter file, or nullopt when it can:
-// a line break in the text form, or more than kMaxCarriedText bytes; also a
-// NUL byte or malformed UTF-8 in a PNG.
-enum class Carrier { Text, Png };
-std::optional<std::string> uncarriable(std::string_view text, Carrier carrier);
-
-// The first field of the panel that cannot be carried, with the reason:
-// "Edit3's text holds a line break"; nullopt when all can.
-std::optional<std::string> uncarriableField(const PanelTexts& panel, Carrier carrier);
 
 }  // namespace kestrune

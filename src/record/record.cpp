@@ -36,8 +36,6 @@ std::string drawsText(const std::vector<std::string>& draws) {
 
 namespace kestrune {
 
-std::string_view kestruneVersion() { return KESTRUNE_VERSION; }
-
 bool sameRecord(const Record& a, const Record& b) {
     if (a.spiralType != b.spiralType || a.regionMask != b.regionMask || a.draws != b.draws) return false;
     for (int n = 1; n <= kFieldCount; ++n) {

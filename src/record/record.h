@@ -34,10 +34,3 @@ bool sameRecord(const Record& a, const Record& b);
 std::string drawsText(const std::vector<std::string>& draws);
 
 }  // namespace kestrune
-
-namespace kestrune {
-
-// This build's version, e.g. "0.1.0".
-std::string_view kestruneVersion();
-
-}  // namespace kestrune

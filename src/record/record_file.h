@@ -5,7 +5,7 @@
 // ignores: the software that wrote it, the fields the draws write as they
 // stood after the draws, the SHA-256 of the pixels, and where a draw stopped.
 //
-// The record's panel must be carriable (params.h, uncarriableField); the
+// The record's panel must be carriable (carriable.h, uncarriableField); the
 // texts the draws write always are.
 #pragma once
 

@@ -149,6 +149,14 @@ Record Sweep::apply(Record record, const std::vector<std::string>& values) const
     return record;
 }
 
+SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index) {
+    SweepFigure out;
+    out.values = sweep.valuesAt(index);
+    out.record = sweep.apply(base, out.values);
+    out.figure = renderFigure(out.record);
+    return out;
+}
+
 Shard Shard::parse(std::string_view text) {
     const auto slash = text.find('/');
     const auto k = slash == std::string_view::npos ? std::nullopt : integer(text.substr(0, slash));

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "record/figure.h"
 #include "record/keys.h"
 #include "record/record.h"
 
@@ -66,6 +67,16 @@ private:
     std::vector<SweepAxis> axes_;
     std::uint64_t size_ = 1;
 };
+
+// One figure of a sweep: the values of its combination, the record they
+// make of the base, and the figure that record renders. The renderer's
+// sweeps and the Python module's both go through it, figure by figure.
+struct SweepFigure {
+    std::vector<std::string> values;  // one per axis
+    Record record;
+    Figure figure;
+};
+SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index);
 
 struct Shard {
     std::uint64_t index = 0, count = 1;  // K and N of "K/N"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/t_radio_group.h"
-#include "picture/bmp.h"
+#include "picture/picture_format.h"
 #include "window_fixture.h"
 
 namespace {
@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(w.errors.size(), std::size_t{33 * 5});  // five failing steps a round
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        const auto expected = kestrune::encodeBmp(*w->picture().surface());
+        const auto expected = kestrune::encodePicture(*w->picture().surface(), kestrune::PictureFormat::Bmp);
         QCOMPARE(saved.readAll(), QByteArray(reinterpret_cast<const char*>(expected.data()),
                                              static_cast<qsizetype>(expected.size())));
     }

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <csignal>
 
-#include "picture/bmp.h"
+#include "picture/picture_format.h"
 #include "window_fixture.h"
 
 namespace {
@@ -21,7 +21,7 @@ QByteArray slurp(const QString& path) {
 }
 
 QByteArray bmpOf(const kestrune::Picture& picture) {
-    const auto bytes = kestrune::encodeBmp(*picture.surface());
+    const auto bytes = kestrune::encodePicture(*picture.surface(), kestrune::PictureFormat::Bmp);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 

@@ -18,7 +18,10 @@ if TYPE_CHECKING:
     Image = npt.NDArray[np.uint8]
 
 DRAWS: Tuple[str, ...] = ("k", "phi", "p")
-FORMATS: Tuple[str, ...] = ("bmp", "png")
+# The picture formats of the engine's one table: name -> (extension, whether
+# the file carries the record).
+_FORMAT_TABLE = {name: (extension.encode(), carries) for name, extension, carries in _kestrune.picture_formats()}
+FORMATS: Tuple[str, ...] = tuple(_FORMAT_TABLE)
 
 Draws = Union[str, Iterable[str]]
 Chunks = List[Tuple[str, bytes]]  # a PNG's text chunks: keyword, text
@@ -104,7 +107,7 @@ class Record:
         return render(self)
 
 
-def _state(record: Record) -> _kestrune.RecordState:
+def state(record: Record) -> _kestrune.RecordState:
     return _kestrune.RecordState(_panel.engine_texts(record.panel), *_panel.selections(record.panel),
                                  list(record.draws or ("k",)))
 
@@ -112,14 +115,21 @@ def _state(record: Record) -> _kestrune.RecordState:
 def _format_of(name: Optional[bytes], format: Optional[str]) -> str:
     if format is not None:
         if format.lower() not in FORMATS:
-            raise ValueError(f"format={format!r}: the formats are 'bmp' and 'png'")
+            raise ValueError(f"format={format!r}: the formats are {_listed(repr(f) for f in FORMATS)}")
         return format.lower()
-    suffix = (name or b"")[-4:].lower()
-    if suffix in (b".bmp", b".png"):
-        return suffix[1:].decode()
+    for candidate, (extension, _) in _FORMAT_TABLE.items():
+        if (name or b"").lower().endswith(extension):
+            return candidate
     shown = "a file object without a name" if name is None else repr(os.fsdecode(name))
-    raise ValueError(f"{shown} names no picture format: end the name in .bmp or .png, "
-                     f"or give format='bmp' or format='png'")
+    endings = _listed((e.decode() for e, _ in _FORMAT_TABLE.values()), " or ")
+    raise ValueError(f"{shown} names no picture format: end the name in {endings}, "
+                     f"or give {_listed((f'format={f!r}' for f in FORMATS), ' or ')}")
+
+
+def _listed(items: Iterable[str], last: str = " and ") -> str:
+    """'a', 'b' and 'c'."""
+    words = list(items)
+    return ", ".join(words[:-1]) + last + words[-1] if len(words) > 1 else "".join(words)
 
 
 class Figure:
@@ -229,10 +239,10 @@ class Figure:
 
     def _encoded(self, format: str, name: bytes, keep_partial: bool) -> Tuple[Image, Optional[Chunks]]:
         image = self._check_savable(keep_partial)
-        if format == "bmp":
+        if not _FORMAT_TABLE[format][1]:
             return image, None
         self._carriable(True, name)
-        return image, _kestrune.record_chunks(_state(self.record), self._figure_state())
+        return image, _kestrune.record_chunks(state(self.record), self._figure_state())
 
     def to_bytes(self, format: str = "png", *, keep_partial: bool = False) -> bytes:
         """The bytes `save` writes in this format.
@@ -249,7 +259,7 @@ class Figure:
             A PNG carrying the record, or the BMP.
         """
         image, chunks = self._encoded(_format_of(None, format), b"the PNG", keep_partial)
-        return _kestrune.encode_picture(image, chunks)
+        return _kestrune.encode_picture(image, format, chunks)
 
     def save(self, file: Union[PathName, BinaryWriter], format: Optional[str] = None, *,
              keep_partial: bool = False) -> None:
@@ -283,12 +293,14 @@ class Figure:
         if isinstance(file, BinaryWriter):
             label = getattr(file, "name", None)
             name = os.fsencode(label) if isinstance(label, (str, bytes)) else None
-            image, chunks = self._encoded(_format_of(name, format), name or b"the file object", keep_partial)
-            file.write(_kestrune.encode_picture(image, chunks))
+            chosen = _format_of(name, format)
+            image, chunks = self._encoded(chosen, name or b"the file object", keep_partial)
+            file.write(_kestrune.encode_picture(image, chosen, chunks))
             return
         path = os.fsencode(file)
-        image, chunks = self._encoded(_format_of(path, format), path, keep_partial)
-        _raise_failure(_kestrune.write_picture(image, path, chunks), path)
+        chosen = _format_of(path, format)
+        image, chunks = self._encoded(chosen, path, keep_partial)
+        _raise_failure(_kestrune.write_picture(image, path, chosen, chunks), path)
 
     def record_text(self) -> str:
         """The record as ``kestrune-render --record`` writes it.
@@ -300,7 +312,7 @@ class Figure:
             the pixels' SHA-256 as comments.
         """
         self._carriable(False, b"a parameter file")
-        return _text.decode(_kestrune.record_text(_state(self.record), self._figure_state()))
+        return _text.decode(_kestrune.record_text(state(self.record), self._figure_state()))
 
     def save_record(self, path: PathName) -> None:
         """Writes `record_text` to a file through the same safe writer.
@@ -317,7 +329,7 @@ class Figure:
         """
         name = os.fsencode(path)
         self._carriable(False, name)
-        data = _kestrune.record_text(_state(self.record), self._figure_state())
+        data = _kestrune.record_text(state(self.record), self._figure_state())
         _raise_failure(_kestrune.write_file(name, data), name)
 
 
@@ -358,10 +370,12 @@ def start(panel: Union[None, Record, _panel.Settings], draws: Optional[Draws],
     return start_panel, _draw_names(default_draws if draws is None else draws)
 
 
-def run(record: Record) -> Figure:
-    """Runs a record's draws; the figure, complete or partial (then its
-    error is set and carries it)."""
-    result = _kestrune.render(_state(record))
+def run(record: Record, result: Optional[_kestrune.RenderResult] = None) -> Figure:
+    """Runs a record's draws, or takes what the engine's run of them left
+    (`result`); the figure, complete or partial (then its error is set and
+    carries it)."""
+    if result is None:
+        result = _kestrune.render(state(record))
     after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
     stop = result.stop
     if stop is None:

@@ -5,7 +5,7 @@ from __future__ import annotations
 from typing import Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import _fields, _kestrune, _panel, _text
-from ._figure import Draws, Figure, Record, run, start
+from ._figure import Draws, Figure, Record, run, start, state
 
 Values = Union[str, Iterable[Union[int, str]]]
 
@@ -54,15 +54,13 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         One per combination; each record is its own: ``figure.record`` makes
         it again.
     """
-    names = list(values)
     order = _kestrune.SweepOrder([_axis(name, v) for name, v in values.items()])
     panel, draw_names = start(base, draws, {})
+    base_state = state(Record(panel, draw_names))
     for index in range(len(order)):
-        combination = panel.copy()
-        for name, value in zip(names, order.values_at(index)):
-            key = _fields.key(name)
-            combination[name] = int(value) if isinstance(key, str) else _text.decode(value)
-        figure = run(Record(combination, draw_names))
+        made = order.render(base_state, index)  # the engine's combination, as kestrune-render's
+        record = Record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names)
+        figure = run(record, made.result)
         if figure.error is not None and not keep_going:
             raise figure.error
         yield figure

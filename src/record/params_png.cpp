@@ -1,0 +1,47 @@
+#include "picture/png.h"
+#include "record/params.h"
+#include "record/shown_text.h"
+
+namespace kestrune {
+
+namespace {
+
+// The chunks a PNG of ours holds: fields as "EditN" (no aliases, which
+// another program's keywords could look like), the selections and draws.
+bool isParamsKeyword(std::string_view keyword) {
+    if (keyword == "type" || keyword == "mask" || keyword == "draws") return true;
+    return keyword.size() > 4 && keyword.substr(0, 4) == "Edit" &&
+           keyword.find_first_not_of("0123456789", 4) == std::string_view::npos;
+}
+
+}  // namespace
+
+Params parsePngParams(std::string_view bytes, const std::string& fileName) {
+    if (bytes.size() > kMaxParamsBytes) throw ParamsError::tooLarge(fileName);
+    std::vector<TextChunk> chunks;
+    try {
+        chunks = readPngTexts(bytes);
+    } catch (const PngReadError& e) {
+        throw ParamsError(fileName + ": not a readable PNG: " + e.what());
+    }
+    bool isRecord = false;
+    for (const TextChunk& chunk : chunks) isRecord = isRecord || chunk.keyword == "record";
+    Params params;
+    bool carriesParams = false;
+    for (const TextChunk& chunk : chunks) {
+        // A PNG may carry other texts (a title, the software that wrote it),
+        // and an older one the draws that ran after its panel.
+        if (!isParamsKeyword(chunk.keyword) || (chunk.keyword == "draws" && !isRecord)) continue;
+        carriesParams = true;
+        try {
+            params.set(chunk.keyword, chunk.text);
+        } catch (const std::invalid_argument& e) {
+            throw ParamsError(fileName + ": text chunk '" + shownText(chunk.keyword, 80) + "': " + e.what());
+        }
+    }
+    if (!carriesParams) throw ParamsError(fileName + ": the PNG carries no parameters");
+    if (isRecord && !params.draws) throw ParamsError(fileName + ": the record in the PNG has no draws");
+    return params;
+}
+
+}  // namespace kestrune
