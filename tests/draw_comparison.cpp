@@ -25,7 +25,8 @@ DrawFunction drawFor(const std::string& name, bool fast) {
     };
     static const Reference kReferences[] = {
         {"k", &reference::kDraw}, {"phi", &reference::phiDraw}, {"p", &reference::pDraw}};
-    DrawFunction draw = fast ? drawNamed(name) : nullptr;
+    const DrawKind* kind = fast ? drawNamed(name) : nullptr;
+    DrawFunction draw = kind ? kind->draw : nullptr;
     for (const Reference& r : kReferences) {
         if (!fast && name == r.name) draw = r.draw;
     }

@@ -17,10 +17,12 @@ struct RendererResult {
     std::string out, err;
 };
 
-// Runs KESTRUNE_RENDER_BIN with args (shell words), its standard error
-// caught in errFile, which is removed again.
-inline RendererResult runRenderer(const std::string& args, const std::filesystem::path& errFile) {
-    const std::string command = std::string(KESTRUNE_RENDER_BIN) + " " + args + " 2>" + errFile.string();
+// Runs the renderer (KESTRUNE_RENDER_BIN unless another program is named)
+// with args (shell words), its standard error caught in errFile, which is
+// removed again.
+inline RendererResult runRenderer(const std::string& args, const std::filesystem::path& errFile,
+                                  const std::string& program = KESTRUNE_RENDER_BIN) {
+    const std::string command = program + " " + args + " 2>" + errFile.string();
     RendererResult r{};
     FILE* pipe = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf{};

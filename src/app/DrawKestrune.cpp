@@ -19,10 +19,6 @@
 #include "app/t_radio_group.h"
 #include "panel/errors.h"
 #include "picture/picture_file.h"
-#include "render/draws.h"
-#include "render/k_draw.h"
-#include "render/p_draw.h"
-#include "render/phi_draw.h"
 
 namespace {
 
@@ -158,18 +154,18 @@ void TForm1::showProgress(int position) {
     }
 }
 
-void TForm1::draw(void (*run)(kestrune::Drawing&)) {
+void TForm1::draw(kestrune::EngineDraw kind) {
     const HeldRepaints held(*centralWidget(), progressBar);
     kestrune::Drawing drawing{*this, picture_, kestrune::SpiralType{spiralTypeGroup->itemIndex()},
                               kestrune::RegionMask{regionMaskGroup->itemIndex()}};
-    kestrune::runDraw(run, drawing);
+    kestrune::drawKind(kind).run(drawing);
 }
 
 std::string TForm1::text(int n) const { return field(n)->text().toStdString(); }
 
 void TForm1::setText(int n, const std::string& text) { field(n)->setText(QString::fromStdString(text)); }
 
-void TForm1::onKDraw() { draw(kestrune::kDraw); }
+void TForm1::onKDraw() { draw(kestrune::EngineDraw::k); }
 
 void TForm1::onClose() { close(); }
 
@@ -200,8 +196,8 @@ void TForm1::onSpiralTypeChanged() { onKDraw(); }
 
 void TForm1::onManualSave() { onSaveAs(); }
 
-void TForm1::onPhiDraw() { draw(kestrune::phiDraw); }
+void TForm1::onPhiDraw() { draw(kestrune::EngineDraw::phi); }
 
-void TForm1::onPDraw() { draw(kestrune::pDraw); }
+void TForm1::onPDraw() { draw(kestrune::EngineDraw::p); }
 
 void TForm1::onRegionMaskChanged() { onPhiDraw(); }

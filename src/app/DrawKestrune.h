@@ -13,6 +13,7 @@
 #include "panel/field_table.h"
 #include "panel/panel.h"
 #include "render/drawing.h"
+#include "render/draws.h"
 
 class QAction;
 class QFileDialog;
@@ -101,7 +102,7 @@ private:
     using Handler = void (TForm1::*)();
     void guarded(Handler handler);
     void showError(const std::string& message);
-    void draw(void (*run)(kestrune::Drawing&));
+    void draw(kestrune::EngineDraw kind);
     void showProgress(int position);
 
     std::array<QLineEdit*, kestrune::kFieldCount> fields_{};  // Edit1 ... Edit37

@@ -24,6 +24,7 @@ struct OptionSpec {
     bool once;               // given twice it is a usage error
     std::string_view help;   // for --help, lines joined by "\n"
     void (*apply)(Options& options, const std::string& value);
+    std::string (*choices)() = nullptr;  // when set, --help shows these in place of value
 };
 
 int selectionOf(std::string_view option, const std::string& value, int last) {
@@ -67,9 +68,16 @@ void setField(Options& o, const std::string& assignment) {
 }
 
 void addDraw(Options& o, const std::string& name) {
-    const DrawFunction draw = drawNamed(name);
-    if (!draw) throw UsageError{"unknown draw '" + name + "' (draws are k, phi and p)"};
-    o.draws.push_back({name, draw});
+    const DrawKind* draw = drawNamed(name);
+    if (!draw) throw UsageError{"unknown draw '" + name + "' (draws are " + drawNamesText() + ")"};
+    o.draws.push_back(draw);
+}
+
+// "k|phi|p"
+std::string drawChoices() {
+    std::string text;
+    for (const DrawKind& kind : drawKinds()) text += (text.empty() ? "" : "|") + std::string(kind.name);
+    return text;
 }
 
 void setOut(Options& o, const std::string& file) {
@@ -128,7 +136,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.spiralType = selectionOf("--type", v, 1); }},
     {"--mask", "0|1|2", false, "region mask: 0 中抜き, 1 外抜き (default), 2 annulus",
      [](Options& o, const std::string& v) { o.regionMask = selectionOf("--mask", v, 2); }},
-    {"--draw", "k|phi|p", false, "run a draw (repeatable; default: one k draw)", addDraw},
+    {"--draw", "DRAW", false, "run a draw (repeatable; default: one k draw)", addDraw, drawChoices},
     {"--out", "FILE", true,
      "write the picture after the draws if they all completed;\n"
      "- is standard output (not a terminal). A link is followed,\n"
@@ -259,7 +267,7 @@ void checkOut(const Options& o) {
 void finish(Options& o) {
     if (o.draws.empty()) {
         for (const std::string& name : o.recordDraws.value_or(std::vector<std::string>{"k"})) {
-            o.draws.push_back({name, drawNamed(name)});
+            o.draws.push_back(drawNamed(name));
         }
     }
     finishSweep(o);
@@ -284,8 +292,8 @@ std::string optionLines() {
     constexpr std::size_t kHelpColumn = 22;
     std::string text;
     for (const OptionSpec& spec : kOptions) {
-        std::string head =
-            "  " + std::string(spec.name) + (spec.value.empty() ? "" : " ") + std::string(spec.value);
+        const std::string value = spec.choices ? spec.choices() : std::string(spec.value);
+        std::string head = "  " + std::string(spec.name) + (value.empty() ? "" : " ") + value;
         head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
         std::string_view help = spec.help;
         while (!help.empty()) {
@@ -375,7 +383,7 @@ Record Options::record() const {
     r.panel = panel;
     r.spiralType = spiralType;
     r.regionMask = regionMask;
-    for (const NamedDraw& d : draws) r.draws.push_back(d.name);
+    for (const DrawKind* d : draws) r.draws.emplace_back(d->name);
     return r;
 }
 

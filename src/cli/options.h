@@ -33,7 +33,7 @@ struct Options {
     MemoryPanel panel;
     int spiralType = 0;                                   // 0 Bernoulli's, 1 Archemedes's
     int regionMask = 1;                                   // 0 中抜き, 1 外抜き, 2 annulus
-    std::vector<NamedDraw> draws;                         // --draw, else the record's, else k
+    std::vector<const DrawKind*> draws;                   // --draw, else the record's, else k
     std::optional<std::vector<std::string>> recordDraws;  // a record's, loaded by --params
     std::optional<std::string> out;                       // "-" for standard output
     std::optional<PictureFormat> format;

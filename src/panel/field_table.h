@@ -1,7 +1,7 @@
-// The 37 fields of the parameter panel: default texts, names, and what each
-// draw makes of them. Front ends print and parse fields through this one
-// table; the draws name the fields they read and write by the constants in
-// `field`.
+// The 37 fields of the parameter panel: default texts, names, captions and
+// units. Front ends print and parse fields through this one table; the draws
+// name the fields they read and write by the constants in `field`, and what
+// each draw makes of a field is in the draw kinds' table (render/draws.h).
 #pragma once
 
 #include <optional>
@@ -12,20 +12,12 @@ namespace kestrune {
 
 inline constexpr int kFieldCount = 37;
 
-// The draws, as a set of flags for who reads and who writes a field.
-enum DrawFlag : unsigned { kKDraw = 1u, kPhiDraw = 2u, kPDraw = 4u };
-
 struct FieldInfo {
     int number;                    // 1 … 37: the field "EditN"
     std::string_view alias;        // short stable name, e.g. "k1"
     std::string_view caption;      // the window's caption near it, "" where none
     std::string_view defaultText;  // the text it shows at start
     std::string_view unit;         // unit of its integer, "" where it has none
-    std::string_view kMeaning;     // what the k-based draw makes of it, "" if it ignores it
-    std::string_view phiMeaning;   // the same for the phi-based draw
-    std::string_view pMeaning;     // the same for the p-based draw
-    unsigned readBy;               // DrawFlag bits
-    unsigned writtenBy;            // DrawFlag bits
 };
 
 // Every field, in field order: fieldTable()[n − 1] is field n.

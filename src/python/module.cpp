@@ -7,7 +7,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +26,7 @@
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
 #include "record/verify.h"
+#include "render/draws.h"
 #include "render/faults.h"
 #include "sweep/sweep.h"
 #include "version/version.h"
@@ -379,29 +379,52 @@ struct FieldRow {
     std::vector<std::string> writtenBy;
 };
 
-constexpr std::array<std::pair<const char*, unsigned>, 3> kDrawFlags{
-    {{"k", kestrune::kKDraw}, {"phi", kestrune::kPhiDraw}, {"p", kestrune::kPDraw}}};
+// What a draw kind does with one field.
+struct FieldUseRow {
+    int field = 0;
+    std::string meaning;
+    bool reads = false;
+    bool writes = false;
+};
 
-std::vector<std::string> drawsOf(unsigned flags) {
-    std::vector<std::string> names;
-    for (const auto& [name, flag] : kDrawFlags)
-        if ((flags & flag) != 0) names.emplace_back(name);
-    return names;
+// A draw kind as Python sees it: its names and its fields.
+struct DrawKindRow {
+    std::string name;
+    std::string label;
+    std::vector<FieldUseRow> fields;  // in field order
+};
+
+std::vector<DrawKindRow> drawKinds() {
+    std::vector<DrawKindRow> kinds;
+    for (const kestrune::DrawKind& kind : kestrune::drawKinds()) {
+        DrawKindRow row{std::string(kind.name), std::string(kind.label), {}};
+        for (const kestrune::FieldUse& use : kind.fields) {
+            row.fields.push_back({use.field, std::string(use.meaning), (use.access & kestrune::kReads) != 0,
+                                  (use.access & kestrune::kWrites) != 0});
+        }
+        kinds.push_back(std::move(row));
+    }
+    return kinds;
 }
 
 std::vector<FieldRow> fields() {
     std::vector<FieldRow> table;
     for (const kestrune::FieldInfo& f : kestrune::fieldTable()) {
-        table.push_back({f.number,
-                         std::string(f.alias),
-                         std::string(f.caption),
-                         std::string(f.defaultText),
-                         std::string(f.unit),
-                         {{"k", std::string(f.kMeaning)},
-                          {"phi", std::string(f.phiMeaning)},
-                          {"p", std::string(f.pMeaning)}},
-                         drawsOf(f.readBy),
-                         drawsOf(f.writtenBy)});
+        FieldRow row{f.number,
+                     std::string(f.alias),
+                     std::string(f.caption),
+                     std::string(f.defaultText),
+                     std::string(f.unit),
+                     {},
+                     {},
+                     {}};
+        for (const kestrune::DrawKind& kind : kestrune::drawKinds()) {
+            const std::string name(kind.name);
+            row.meanings.emplace_back(name, kind.meaning(f.number));
+            if (kind.reads(f.number)) row.readBy.push_back(name);
+            if (kind.writes(f.number)) row.writtenBy.push_back(name);
+        }
+        table.push_back(std::move(row));
     }
     return table;
 }
@@ -476,6 +499,16 @@ void bindResults(py::module_& m) {
         .def_readonly("meanings", &FieldRow::meanings)
         .def_readonly("read_by", &FieldRow::readBy)
         .def_readonly("written_by", &FieldRow::writtenBy);
+    py::class_<FieldUseRow>(m, "FieldUse")
+        .def_readonly("field", &FieldUseRow::field)
+        .def_readonly("meaning", &FieldUseRow::meaning)
+        .def_readonly("reads", &FieldUseRow::reads)
+        .def_readonly("writes", &FieldUseRow::writes);
+    py::class_<DrawKindRow>(m, "DrawKind")
+        .def_readonly("name", &DrawKindRow::name)
+        .def_readonly("label", &DrawKindRow::label)
+        .def_readonly("fields", &DrawKindRow::fields)
+        .def("__repr__", [](const DrawKindRow& kind) { return "<_kestrune.DrawKind " + kind.name + ">"; });
 }
 
 }  // namespace
@@ -503,6 +536,7 @@ PYBIND11_MODULE(_kestrune, m) {
             return kestrune::verifyFigureFile(path);
         },
         py::arg("path"));
+    m.def("draw_kinds", &drawKinds);
     py::class_<SweepOrder>(m, "SweepOrder")
         .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
         .def("__len__", &SweepOrder::size)

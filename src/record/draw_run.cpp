@@ -5,15 +5,15 @@
 
 namespace kestrune {
 
-std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>& draws) {
+std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<const DrawKind*>& draws) {
     for (std::size_t i = 0; i < draws.size(); ++i) {
         try {
-            runDraw(draws[i].draw, drawing);
+            draws[i]->run(drawing);
         } catch (const Exception& e) {
             return DrawStop{std::current_exception(),
                             i + 1,
                             draws.size(),
-                            draws[i].name,
+                            std::string(draws[i]->name),
                             errorBoxText(e.message()),
                             whyDrawStopped(e, drawing.panel)};
         }

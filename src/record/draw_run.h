@@ -12,11 +12,6 @@
 
 namespace kestrune {
 
-struct NamedDraw {
-    std::string name;  // "k", "phi" or "p"
-    DrawFunction draw;
-};
-
 // The draw that stopped with an error.
 struct DrawStop {
     std::exception_ptr error;  // the kestrune::Exception it raised, of its own kind
@@ -29,7 +24,7 @@ struct DrawStop {
 
 // Runs the draws in order on drawing; at the first error, the draw it
 // stopped and why (the panel and picture stay as the draw left them).
-std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<NamedDraw>& draws);
+std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<const DrawKind*>& draws);
 
 // "draw 2 of 3 (phi) stopped: " and the reason.
 std::string describe(const DrawStop& stop);

@@ -3,29 +3,24 @@
 #include <string_view>
 
 #include "panel/field_table.h"
+#include "render/draws.h"
 
 namespace kestrune {
 
 namespace {
 
-struct DrawName {
-    unsigned flag;
-    const char* name;
-    std::string_view FieldInfo::*meaning;
-};
-
-constexpr DrawName kDraws[] = {
-    {kKDraw, "k", &FieldInfo::kMeaning},
-    {kPhiDraw, "phi", &FieldInfo::phiMeaning},
-    {kPDraw, "p", &FieldInfo::pMeaning},
-};
-
-std::string drawList(unsigned flags) {
+// The kinds that read (or write) field n: "k, phi", or "none".
+std::string drawList(int n, bool (DrawKind::*uses)(int) const) {
     std::string out;
-    for (const DrawName& d : kDraws) {
-        if (flags & d.flag) out += (out.empty() ? "" : ", ") + std::string(d.name);
+    for (const DrawKind& d : drawKinds()) {
+        if ((d.*uses)(n)) out += (out.empty() ? "" : ", ") + std::string(d.name);
     }
     return out.empty() ? "none" : out;
+}
+
+std::string readAndWritten(const FieldInfo& f, std::string_view between) {
+    return drawList(f.number, &DrawKind::reads) + std::string(between) +
+           drawList(f.number, &DrawKind::writes);
 }
 
 std::string editName(const FieldInfo& f) { return "Edit" + std::to_string(f.number); }
@@ -56,26 +51,28 @@ std::string fieldsText() {
         out += "\n" + editName(f) + " (" + std::string(f.alias) + "): default " + std::string(f.defaultText) +
                ", unit " + orNone(f.unit) + ", caption " +
                (f.caption.empty() ? "none" : "\"" + std::string(f.caption) + "\"") + "\n";
-        for (const DrawName& d : kDraws) {
-            const std::string_view meaning = f.*d.meaning;
-            if (!meaning.empty())
-                out += "  " + std::string(d.name) + "-based: " + std::string(meaning) + "\n";
+        for (const DrawKind& d : drawKinds()) {
+            const std::string_view meaning = d.meaning(f.number);
+            if (!meaning.empty()) out += "  " + std::string(d.label) + ": " + std::string(meaning) + "\n";
         }
-        out += "  read by " + drawList(f.readBy) + "; written by " + drawList(f.writtenBy) + "\n";
+        out += "  read by " + readAndWritten(f, "; written by ") + "\n";
     }
     return out;
 }
 
 std::string fieldsMarkdown() {
-    std::string out =
-        "| Field | Alias | Caption | Default | Unit | k-based draw | phi-based draw | p-based draw | Read by "
-        "| "
-        "Written by |\n|---|---|---|---|---|---|---|---|---|---|\n";
+    std::string out = "| Field | Alias | Caption | Default | Unit | ";
+    std::string rule = "|---|---|---|---|---|";
+    for (const DrawKind& d : drawKinds()) {
+        out += std::string(d.label) + " draw | ";
+        rule += "---|";
+    }
+    out += "Read by | Written by |\n" + rule + "---|---|\n";
     for (const FieldInfo& f : fieldTable()) {
         out += "| `" + editName(f) + "` | `" + std::string(f.alias) + "` | " + std::string(f.caption) +
                " | " + std::string(f.defaultText) + " | " + std::string(f.unit) + " | ";
-        for (const DrawName& d : kDraws) out += std::string(f.*d.meaning) + " | ";
-        out += drawList(f.readBy) + " | " + drawList(f.writtenBy) + " |\n";
+        for (const DrawKind& d : drawKinds()) out += std::string(d.meaning(f.number)) + " | ";
+        out += readAndWritten(f, " | ") + " |\n";
     }
     return out;
 }
@@ -86,11 +83,11 @@ std::string fieldsRoff() {
         out += ".TP\n\\fB" + editName(f) + "\\fR (\\fB" + roff(f.alias) + "\\fR)\n";
         out += "Default " + roff(f.defaultText) + "; unit " + roff(orNone(f.unit)) + "; caption " +
                (f.caption.empty() ? "none" : "\\(lq" + roff(f.caption) + "\\(rq") + ".\n";
-        for (const DrawName& d : kDraws) {
-            const std::string_view meaning = f.*d.meaning;
-            if (!meaning.empty()) out += ".br\n" + std::string(d.name) + "\\-based: " + roff(meaning) + ".\n";
+        for (const DrawKind& d : drawKinds()) {
+            const std::string_view meaning = d.meaning(f.number);
+            if (!meaning.empty()) out += ".br\n" + roff(d.label) + ": " + roff(meaning) + ".\n";
         }
-        out += ".br\nRead by " + drawList(f.readBy) + "; written by " + drawList(f.writtenBy) + ".\n";
+        out += ".br\nRead by " + readAndWritten(f, "; written by ") + ".\n";
     }
     return out;
 }

@@ -5,11 +5,11 @@
 namespace kestrune {
 
 Figure renderFigure(const Record& record, const Picture::ProgressSink& progress) {
-    std::vector<NamedDraw> draws;
+    std::vector<const DrawKind*> draws;
     for (const std::string& name : record.draws) {
-        const DrawFunction draw = drawNamed(name);
+        const DrawKind* draw = drawNamed(name);
         if (!draw) throw std::invalid_argument("unknown draw '" + name + "'");
-        draws.push_back({name, draw});
+        draws.push_back(draw);
     }
     Figure figure;
     figure.panel = record.panel;

@@ -16,13 +16,13 @@ std::vector<std::string> parseDraws(std::string_view text) {
         text.remove_prefix(start);
         const std::string_view name = text.substr(0, text.find(' '));
         if (!drawNamed(name)) {
-            throw std::invalid_argument("unknown draw '" + shownText(name, 80) +
-                                        "' (draws are k, phi and p)");
+            throw std::invalid_argument("unknown draw '" + shownText(name, 80) + "' (draws are " +
+                                        drawNamesText() + ")");
         }
         draws.emplace_back(name);
         text.remove_prefix(name.size());
     }
-    if (draws.empty()) throw std::invalid_argument("draws takes one or more of k, phi and p");
+    if (draws.empty()) throw std::invalid_argument("draws takes one or more of " + drawNamesText());
     return draws;
 }
 

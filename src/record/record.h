@@ -20,7 +20,7 @@ struct Record {
     MemoryPanel panel;               // before the first draw
     int spiralType = 0;              // the spiral type: 0 or 1 (SpiralType)
     int regionMask = 1;              // the region mask: 0, 1 or 2 (RegionMask)
-    std::vector<std::string> draws;  // "k", "phi" or "p", in order
+    std::vector<std::string> draws;  // draw kinds' names (render/draws.h), in order
 };
 
 // The draws of "k phi" (names parted by blanks); std::invalid_argument for

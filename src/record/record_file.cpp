@@ -1,19 +1,15 @@
 #include "record/record_file.h"
 
+#include <algorithm>
+
 #include "panel/field_table.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
+#include "render/draws.h"
 
 namespace kestrune {
 
 namespace {
-
-unsigned drawFlags(const std::vector<std::string>& draws) {
-    unsigned flags = 0;
-    for (const std::string& d : draws)
-        flags |= d == "k" ? kKDraw : d == "phi" ? kPhiDraw : d == "p" ? kPDraw : 0u;
-    return flags;
-}
 
 std::string oneLine(std::string text) {
     for (char& c : text) c = c == '\n' || c == '\r' ? ' ' : c;
@@ -23,10 +19,13 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 std::vector<int> fieldsWrittenBy(const std::vector<std::string>& draws) {
-    const unsigned flags = drawFlags(draws);
     std::vector<int> fields;
     for (const FieldInfo& f : fieldTable()) {
-        if (f.writtenBy & flags) fields.push_back(f.number);
+        const auto writes = [&](const std::string& name) {
+            const DrawKind* kind = drawNamed(name);
+            return kind && kind->writes(f.number);
+        };
+        if (std::any_of(draws.begin(), draws.end(), writes)) fields.push_back(f.number);
     }
     return fields;
 }

@@ -1,7 +1,12 @@
-// The draws by name, for front ends that pick one at run time, and the one
-// way every front end runs a draw.
+// The draw kinds: one table of every draw the engine has, with its name, its
+// label, the function that paints, and the fields it reads and writes with
+// what each means to it. Everything that lists, names or describes the draws
+// reads it: the renderer's --draw and --fields, records, the messages that
+// list the draws, the Python module and the window's buttons.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,14 +16,51 @@ namespace kestrune {
 
 using DrawFunction = void (*)(Drawing&);
 
-// "k" and the other draws the engine has; nullptr for an unknown name.
-DrawFunction drawNamed(std::string_view name);
+// What a draw does with a field: flags, both for a field it reads and then
+// writes back.
+enum FieldAccess : unsigned { kReads = 1u, kWrites = 2u, kReadsWrites = kReads | kWrites };
 
-// draw(drawing) under the draws' floating-point environment (fpu.h); the
-// caller's control words are its own again on return, also by an exception.
-void runDraw(DrawFunction draw, Drawing& drawing);
+struct FieldUse {
+    int field;  // 1 … 37, by its constant (field::k1)
+    FieldAccess access;
+    std::string_view meaning;  // what the draw makes of it, for people
+};
 
-// The names drawNamed knows, in the window's order of its buttons.
+struct DrawKind {
+    std::string_view name;             // "k": what --draw, records and Python call it
+    std::string_view label;            // "k-based": what the field table calls it
+    DrawFunction draw;                 // paints; front ends call run()
+    std::span<const FieldUse> fields;  // every field it reads or writes, in field order
+
+    // draw(drawing) under the draws' floating-point environment (fpu.h); the
+    // caller's control words are its own again on return, also by an exception.
+    void run(Drawing& drawing) const;
+
+    // What the draw makes of field n; "" for a field it ignores.
+    std::string_view meaning(int n) const;
+    bool reads(int n) const;
+    bool writes(int n) const;
+};
+
+// Every draw kind, in the order lists show them: k, phi, p.
+std::span<const DrawKind> drawKinds();
+
+// The kind of that name; nullptr for an unknown name.
+const DrawKind* drawNamed(std::string_view name);
+
+// The draws the window has a button for, by their place in the table.
+enum class EngineDraw : unsigned char { k, phi, p };
+const DrawKind& drawKind(EngineDraw draw);
+
+// The names for people: "k, phi and p".
+std::string drawNamesText();
+
+// Only for tests: adds a further kind after the engine's own, which every
+// list above then shows. Call before anything reads the table, at most once;
+// a program that never calls it has the engine's kinds only.
+void addDrawKindForTests(const DrawKind& kind);
+
+// The kinds' names, in the table's order: what --draw and its completion take.
 std::vector<std::string_view> drawNames();
 
 }  // namespace kestrune

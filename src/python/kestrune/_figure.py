@@ -17,7 +17,8 @@ if TYPE_CHECKING:
 
     Image = npt.NDArray[np.uint8]
 
-DRAWS: Tuple[str, ...] = ("k", "phi", "p")
+DRAWS: Tuple[str, ...] = tuple(kind.name for kind in _kestrune.draw_kinds())
+_DRAW_NAMES = ", ".join(DRAWS[:-1]) + " and " + DRAWS[-1]  # "k, phi and p"
 # The picture formats of the engine's one table: name -> (extension, whether
 # the file carries the record).
 _FORMAT_TABLE = {name: (extension.encode(), carries) for name, extension, carries in _kestrune.picture_formats()}
@@ -38,10 +39,10 @@ class BinaryWriter(Protocol):
 def _draw_names(draws: Draws) -> Tuple[str, ...]:
     names = tuple(draws.split()) if isinstance(draws, str) else tuple(draws)
     if not names:
-        raise ValueError("no draw to run (draws are k, phi and p)")
+        raise ValueError(f"no draw to run (draws are {_DRAW_NAMES})")
     for name in names:
         if name not in DRAWS:
-            raise ValueError(f"unknown draw {name!r} (draws are k, phi and p)")
+            raise ValueError(f"unknown draw {name!r} (draws are {_DRAW_NAMES})")
     return names
 
 
