@@ -3,13 +3,13 @@
 // while holding an advisory lock (flock) on the file, so rows from several
 // processes never splice and nothing a run wrote is lost.
 //
-// Where it goes follows the picture's rules: a link is followed, and a
-// regular file (or a new one) is the manifest itself, read back under the
-// lock: whoever finds it empty writes the header. A stream (standard
-// output, a device, a FIFO, a descriptor's file such as /dev/stdout >> log)
-// cannot be read back: it gets the rows, after the header when the run is
-// the sweep's first shard (or the whole sweep), so the shards' streams
-// concatenated are one manifest.
+// The file itself is an AppendingFile (picture/appending_file.h): a
+// regular file (or a new one) is read back under the lock, and whoever
+// finds it empty writes the header. A stream (standard output, a device, a
+// FIFO, a descriptor's file such as /dev/stdout >> log) cannot be read
+// back: it gets the rows, after the header when the run is the sweep's
+// first shard (or the whole sweep), so the shards' streams concatenated
+// are one manifest.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/appending_file.h"
 #include "sweep/manifest.h"
 #include "sweep/sweep.h"
 
@@ -25,10 +26,7 @@ namespace kestrune {
 class ManifestFile {
 public:
     // Opens path ("-" for standard output), creating it; never truncates.
-    explicit ManifestFile(const std::string& path);
-    ~ManifestFile();
-    ManifestFile(const ManifestFile&) = delete;
-    ManifestFile& operator=(const ManifestFile&) = delete;
+    explicit ManifestFile(const std::string& path) : file_(path) {}
 
     struct Start {
         std::string notWritten;  // why the manifest cannot be read or written; "" when it can
@@ -43,13 +41,10 @@ public:
     // Adds one line under the lock: "" when written, else why not.
     std::string append(std::string_view line);
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    std::string path_;
-    int fd_ = -1;
-    int openError_ = 0;
-    bool stream_ = false;
+    AppendingFile file_;
 };
 
 }  // namespace kestrune
