@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "field_texts.h"
+#include "panel/field_table.h"
 #include "panel/panel.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
@@ -21,10 +23,7 @@ struct KRun : DrawRun {
 TEST(KDraw, DefaultPanelWritesDerivedValues) {
     KRun run;
     run.draw();
-    EXPECT_EQ(run.panel.text(4), "7");
-    EXPECT_EQ(run.panel.text(9), "34");
-    EXPECT_EQ(run.panel.text(5), "0");
-    EXPECT_EQ(run.panel.text(10), "53");
+    expectTexts(run.panel, {{field::phi1, "7"}, {field::phi2, "34"}, {field::p1, "0"}, {field::p2, "53"}});
     EXPECT_TRUE(run.picture.surface()->is24Bit());
     EXPECT_TRUE(run.picture.surface()->penClear());
 }
@@ -63,16 +62,20 @@ TEST(KDraw, FirstMalformedFieldInReadOrderIsReported) {
         int reported;
         bool derivedWritten;
     } cases[] = {
-        {{16, 2}, 2, false},  {{8, 6}, 6, false},   {{3, 7}, 7, false},
-        {{16, 11}, 11, true}, {{16, 13}, 13, true}, {{16}, 16, true},
+        {{field::bg_blue, field::n1}, field::n1, false},
+        {{field::k2, field::n2}, field::n2, false},
+        {{field::k1, field::a2}, field::a2, false},
+        {{field::bg_blue, field::annulus1}, field::annulus1, true},
+        {{field::bg_blue, field::radius}, field::radius, true},
+        {{field::bg_blue}, field::bg_blue, true},
     };
     for (const auto& c : cases) {
         KRun run;
         for (int n : c.bad) run.panel.setText(n, "bad" + std::to_string(n));
         EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
                              "'bad" + std::to_string(c.reported) + "' は整数ではありません");
-        EXPECT_EQ(run.panel.text(4), c.derivedWritten ? "7" : "0");
-        EXPECT_EQ(run.panel.text(10), c.derivedWritten ? "53" : "80");
+        expectTexts(run.panel, {{field::phi1, c.derivedWritten ? "7" : "0"},
+                                {field::p2, c.derivedWritten ? "53" : "80"}});
         ASSERT_FALSE(run.picture.empty());  // the clear pen came first
         EXPECT_TRUE(run.untouched());
         EXPECT_FALSE(run.picture.surface()->is24Bit());
@@ -86,8 +89,8 @@ TEST(KDraw, FaultAtFirstPointLeavesSurfaceAndProgress) {
         int type;
         bool zeroDivide;
     } cases[] = {
-        {1, "0", 0, true}, {1, "0", 1, true},   {7, "0", 0, true},
-        {3, "0", 0, true}, {1, "-5", 0, false}, {7, "-5", 0, false},
+        {field::a1, "0", 0, true}, {field::a1, "0", 1, true},   {field::a2, "0", 0, true},
+        {field::k1, "0", 0, true}, {field::a1, "-5", 0, false}, {field::a2, "-5", 0, false},
     };
     for (const auto& c : cases) {
         KRun run;
@@ -102,17 +105,16 @@ TEST(KDraw, FaultAtFirstPointLeavesSurfaceAndProgress) {
         EXPECT_TRUE(run.untouched());
         EXPECT_EQ(run.picture.progress(), 77);
         EXPECT_FALSE(run.picture.surface()->is24Bit());
-        EXPECT_NE(run.panel.text(4), "0");  // derived fields were written first
+        EXPECT_NE(run.panel.text(field::phi1), "0");  // derived fields were written first
     }
 }
 
 TEST(KDraw, ZeroKCompletesWithArchimedesAndShowsNinetyAndHundred) {
     KRun run;
-    run.panel.setText(3, "0");
+    run.panel.setText(field::k1, "0");
     run.spiralType = 1;
     run.draw();
-    EXPECT_EQ(run.panel.text(4), "90");
-    EXPECT_EQ(run.panel.text(5), "100");
+    expectTexts(run.panel, {{field::phi1, "90"}, {field::p1, "100"}});
     EXPECT_TRUE(run.picture.surface()->is24Bit());
 }
 
@@ -120,42 +122,41 @@ TEST(KDraw, RatioBeyond32BitsAndItsFaults) {
     // From −2687 to −6217 the rounded p leaves 32 bits: the low 32 bits show.
     for (const char* k : {"-2687", "-4000", "-6217"}) {
         KRun run;
-        run.panel.setText(3, k);
+        run.panel.setText(field::k1, k);
         run.spiralType = 1;
         run.draw();
         const double k1 = static_cast<double>(std::stold(k) / 1000);  // k is held as a double
         const long double exact = std::exp(-2 * static_cast<long double>(k1) * 3.14159265358979323846L) * 100;
         ASSERT_GT(exact, 2147483647.5L);
         // Exp goes through 2^(v × log2 e), a few units of 10^-18 off the library's expl.
-        const auto shown = static_cast<std::uint32_t>(std::stol(run.panel.text(5)));
+        const auto shown = static_cast<std::uint32_t>(std::stol(run.panel.text(field::p1)));
         const auto wanted = static_cast<std::uint32_t>(std::llround(exact));
         const auto gap = static_cast<std::int32_t>(shown - wanted);
-        EXPECT_LE(std::abs(gap), exact * 4e-18L + 1) << k << " shows " << run.panel.text(5);
+        EXPECT_LE(std::abs(gap), exact * 4e-18L + 1) << k << " shows " << run.panel.text(field::p1);
         if (k == std::string("-2687")) {
-            EXPECT_EQ(run.panel.text(5).front(), '-');  // low 32 bits, read as signed
+            EXPECT_EQ(run.panel.text(field::p1).front(), '-');  // low 32 bits, read as signed
         }
     }
     KRun invalid;
-    invalid.panel.setText(8, "-6218");
+    invalid.panel.setText(field::k2, "-6218");
     EXPECT_THROW(invalid.draw(), EInvalidOp);
-    EXPECT_EQ(invalid.panel.text(9), "-1");  // φ2 written before the fault
-    EXPECT_EQ(invalid.panel.text(5), "0");   // p1 written, p2 not
-    EXPECT_EQ(invalid.panel.text(10), "80");
+    // φ2 written before the fault; p1 written, p2 not
+    expectTexts(invalid.panel, {{field::phi2, "-1"}, {field::p1, "0"}, {field::p2, "80"}});
 
     KRun below;
-    below.panel.setText(3, "-1806713");
+    below.panel.setText(field::k1, "-1806713");
     EXPECT_THROW(below.draw(), EInvalidOp);
     KRun overflow;
-    overflow.panel.setText(3, "-1806714");
+    overflow.panel.setText(field::k1, "-1806714");
     EXPECT_THROW(overflow.draw(), EOverflow);
-    EXPECT_EQ(overflow.panel.text(5), "80");
+    EXPECT_EQ(overflow.panel.text(field::p1), "80");
 }
 
 TEST(KDraw, SecondPassRepaintsOnlyTheRing) {
     KRun plain, ring;
     plain.draw();
-    ring.panel.setText(11, "240");
-    ring.panel.setText(12, "160");
+    ring.panel.setText(field::annulus1, "240");
+    ring.panel.setText(field::annulus2, "160");
     ring.draw();
     const Grating g1{8, 10.0, -1.0}, g2{15, 10.0, -0.1};
     const KLevels levels{230, 150, 150, 150};
@@ -180,8 +181,8 @@ TEST(KDraw, ArchimedesSecondPassChangesNothing) {
     KRun plain, ring;
     plain.spiralType = ring.spiralType = 1;
     plain.draw();
-    ring.panel.setText(11, "240");
-    ring.panel.setText(12, "-1");
+    ring.panel.setText(field::annulus1, "240");
+    ring.panel.setText(field::annulus2, "-1");
     ring.draw();
     EXPECT_TRUE(std::equal(plain.picture.surface()->bits(), plain.picture.surface()->bits() + 512 * 512,
                            ring.picture.surface()->bits()));
@@ -189,8 +190,8 @@ TEST(KDraw, ArchimedesSecondPassChangesNothing) {
 
 TEST(KDraw, GrayLevelsOutsideByteRangeAreNotClamped) {
     KRun run;
-    run.panel.setText(13, "300");
-    run.panel.setText(15, "-1");
+    run.panel.setText(field::radius, "300");
+    run.panel.setText(field::bg_green, "-1");
     run.draw();
     EXPECT_EQ(run.at(266, 256), 0xFF2C2D2Du);           // 300 × 65793 = 0x012D2D2C
     EXPECT_EQ(run.at(0, 0), Surface::shown(gray(-1)));  // −65793: low bytes FF FE FE
@@ -200,7 +201,7 @@ TEST(KDraw, GrayLevelsOutsideByteRangeAreNotClamped) {
 TEST(KDraw, LaterDrawStartsFromTheLeftSurface) {
     KRun run;
     run.draw();
-    run.panel.setText(1, "0");
+    run.panel.setText(field::a1, "0");
     EXPECT_THROW(run.draw(), EZeroDivide);
     EXPECT_EQ(run.at(0, 0), grayPixel(150));  // the first figure stays
     EXPECT_TRUE(run.picture.surface()->is24Bit());

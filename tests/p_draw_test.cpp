@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "field_texts.h"
+#include "panel/field_table.h"
 #include "panel/panel.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
@@ -27,9 +29,8 @@ struct PRun : DrawRun {
 TEST(PDraw, DefaultPanelWritesPitchConstantAndAngle) {
     PRun run;
     run.draw();
-    EXPECT_EQ(run.panel.text(3), "36");
-    EXPECT_EQ(run.panel.text(4), "74");
-    EXPECT_EQ(run.panel.text(5), "80");  // the input stays as typed
+    // the input p1 stays as typed
+    expectTexts(run.panel, {{field::k1, "36"}, {field::phi1, "74"}, {field::p1, "80"}});
     EXPECT_NEAR(pitchFromRatio(80), 0.0355144, 1e-7);
     EXPECT_TRUE(run.picture.surface()->penClear());
     EXPECT_TRUE(run.picture.surface()->is24Bit());
@@ -52,12 +53,12 @@ TEST(PDraw, DerivedValuesAcrossRatios) {
     };
     for (const auto& c : cases) {
         PRun run;
-        run.panel.setText(5, c.p);
-        run.panel.setText(2, c.n);
+        run.panel.setText(field::p1, c.p);
+        run.panel.setText(field::n1, c.n);
         run.spiralType = 1;
         run.draw();
-        EXPECT_EQ(run.panel.text(3), c.k) << "p = " << c.p << ", n = " << c.n;
-        EXPECT_EQ(run.panel.text(4), c.phi) << "p = " << c.p << ", n = " << c.n;
+        SCOPED_TRACE(std::string("p = ") + c.p + ", n = " + c.n);
+        expectTexts(run.panel, {{field::k1, c.k}, {field::phi1, c.phi}});
     }
 }
 
@@ -101,7 +102,7 @@ TEST(PDraw, FigureAgreesWithIndependentFormula) {
     for (const auto& [type, n] : {std::pair{0, 8}, std::pair{1, 8}, std::pair{0, 3}, std::pair{1, 3}}) {
         PRun run;
         run.spiralType = type;
-        run.panel.setText(2, std::to_string(n));
+        run.panel.setText(field::n1, std::to_string(n));
         run.draw();
         const long double pi = 3.14159265358979323846264338327950288L;
         const long double k = -std::log(0.8L) / (2 * pi);
@@ -145,8 +146,8 @@ TEST(PDraw, BandRightAndBottomKeepsWhatWasThere) {
     }
     const std::vector<std::uint32_t> kFigure(after.picture.surface()->bits(),
                                              after.picture.surface()->bits() + 512 * 512);
-    EXPECT_EQ(after.panel.text(5), "0");  // the k-based draw's ratio, which Ln would refuse
-    after.panel.setText(5, "80");
+    EXPECT_EQ(after.panel.text(field::p1), "0");  // the k-based draw's ratio, which Ln would refuse
+    after.panel.setText(field::p1, "80");
     after.draw();
     int repainted = 0;
     for (int x = 0; x < 512; ++x) {
@@ -167,10 +168,10 @@ TEST(PDraw, BandRightAndBottomKeepsWhatWasThere) {
 TEST(PDraw, NoSpiralsGiveConcentricRings) {
     for (int type : {0, 1}) {
         PRun run;
-        run.panel.setText(2, "0");
+        run.panel.setText(field::n1, "0");
         run.spiralType = type;
         run.draw();
-        EXPECT_EQ(run.panel.text(4), "90");
+        EXPECT_EQ(run.panel.text(field::phi1), "90");
         std::map<int, std::uint32_t> bySquares;
         std::set<std::uint32_t> levels;
         for (int x = 0; x <= 500; ++x) {
@@ -189,15 +190,18 @@ TEST(PDraw, MalformedFieldStopsBeforeAnyWrite) {
     const struct {
         std::vector<int> bad;
         int reported;
-    } cases[] = {{{5, 2}, 2}, {{5, 1}, 1}, {{5}, 5}};
+    } cases[] = {
+        {{field::p1, field::n1}, field::n1},
+        {{field::p1, field::a1}, field::a1},
+        {{field::p1}, field::p1},
+    };
     for (const auto& c : cases) {
         PRun run;
         run.picture.setProgress(77);
         for (int n : c.bad) run.panel.setText(n, "bad" + std::to_string(n));
         EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
                              "'bad" + std::to_string(c.reported) + "' は整数ではありません");
-        EXPECT_EQ(run.panel.text(3), "1000");
-        EXPECT_EQ(run.panel.text(4), "0");
+        expectTexts(run.panel, {{field::k1, "1000"}, {field::phi1, "0"}});
         ASSERT_FALSE(run.picture.empty());  // the clear pen came first
         EXPECT_TRUE(run.untouched());
         EXPECT_EQ(run.picture.progress(), 77);
@@ -227,17 +231,15 @@ TEST(PDraw, FaultsAndWhatTheyLeave) {
     for (const auto& c : cases) {
         PRun run;
         run.picture.setProgress(77);
-        run.panel.setText(5, c.p);
-        run.panel.setText(1, c.a);
+        run.panel.setText(field::p1, c.p);
+        run.panel.setText(field::a1, c.a);
         run.spiralType = c.type;
         if (c.kind == Kind::ZeroDivide) {
             EXPECT_THROW(run.draw(), EZeroDivide) << c.p << " " << c.a << " " << c.type;
         } else {
             EXPECT_THROW(run.draw(), EInvalidOp) << c.p << " " << c.a << " " << c.type;
         }
-        EXPECT_EQ(run.panel.text(3), c.k);
-        EXPECT_EQ(run.panel.text(4), c.phi);
-        EXPECT_EQ(run.panel.text(5), c.p);
+        expectTexts(run.panel, {{field::k1, c.k}, {field::phi1, c.phi}, {field::p1, c.p}});
         EXPECT_TRUE(run.untouched());
         EXPECT_EQ(run.picture.progress(), 77);
         EXPECT_FALSE(run.picture.surface()->is24Bit());
@@ -246,16 +248,15 @@ TEST(PDraw, FaultsAndWhatTheyLeave) {
 
 TEST(PDraw, FullRatioCompletesWithArchimedesAndNegativeScale) {
     PRun full;
-    full.panel.setText(5, "100");
+    full.panel.setText(field::p1, "100");
     full.spiralType = 1;
     full.draw();
-    EXPECT_EQ(full.panel.text(3), "0");
-    EXPECT_EQ(full.panel.text(4), "90");
+    expectTexts(full.panel, {{field::k1, "0"}, {field::phi1, "90"}});
     EXPECT_TRUE(full.picture.surface()->is24Bit());
     EXPECT_EQ(full.progress.back(), 0);
 
     PRun negative;
-    negative.panel.setText(1, "-10000");
+    negative.panel.setText(field::a1, "-10000");
     negative.spiralType = 1;
     negative.draw();
     EXPECT_TRUE(negative.picture.surface()->is24Bit());
@@ -267,13 +268,13 @@ TEST(PDraw, LaterDrawStartsFromTheLeftSurface) {
     PRun run;
     run.draw();
     const std::uint32_t before = run.at(0, 0);
-    run.panel.setText(5, "100");
+    run.panel.setText(field::p1, "100");
     EXPECT_THROW(run.draw(), EZeroDivide);
     EXPECT_EQ(run.at(0, 0), before);
     EXPECT_TRUE(run.picture.surface()->is24Bit());
-    run.panel.setText(5, "80");
+    run.panel.setText(field::p1, "80");
     run.draw();  // runs normally after the fault
-    EXPECT_EQ(run.panel.text(3), "36");
+    EXPECT_EQ(run.panel.text(field::k1), "36");
     EXPECT_EQ(run.at(0, 0), grayPixel(110));
 }
 

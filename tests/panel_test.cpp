@@ -79,7 +79,7 @@ TEST(Panel, DefaultsReadAsTheirIntegers) {
 TEST(Panel, A64BitWriteFailsTheNextRead) {
     MemoryPanel panel;
     writeField64(panel, 3, 5000000000);
-    EXPECT_EQ(panel.text(3), "5000000000");
+    EXPECT_EQ(panel.text(field::k1), "5000000000");
     EXPECT_THROW(readField(panel, 3), EConvertError);
     writeField32(panel, 3, -125);
     EXPECT_EQ(readField(panel, 3), -125);
@@ -87,7 +87,7 @@ TEST(Panel, A64BitWriteFailsTheNextRead) {
 
 TEST(Panel, AFailedReadNamesItsField) {
     MemoryPanel panel;
-    panel.setText(13, " 1x");
+    panel.setText(field::radius, " 1x");
     EXPECT_THROW_MESSAGE(readField(panel, 13), EConvertError, "' 1x' は整数ではありません",
                          Property("field", &Exception::field, Optional(13)),
                          Property("point", &Exception::point, Eq(std::nullopt)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "panel/field_table.h"
 #include "picture/png.h"
 #include "record/carriable.h"
 #include "record/keys.h"
@@ -97,11 +98,11 @@ TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
 
 TEST(ParamsText, PrintedPanelReadsBackToTheSamePanel) {
     MemoryPanel panel;
-    panel.setText(1, " 12 ");
-    panel.setText(6, "");
-    panel.setText(9, "#not a comment");
-    panel.setText(20, "x=y=z");
-    panel.setText(30, "ü\t\x01");
+    panel.setText(field::a1, " 12 ");
+    panel.setText(field::n2, "");
+    panel.setText(field::phi2, "#not a comment");
+    panel.setText(field::colour1_green, "x=y=z");
+    panel.setText(field::colour4_blue, "ü\t\x01");
     const auto entries = paramEntries(panel, 1, 2);
     ASSERT_EQ(entries.size(), 39u);
     EXPECT_EQ(formatParams(entries).substr(0, 13), "Edit1= 12 \nEd");

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "field_texts.h"
+#include "panel/field_table.h"
 #include "panel/panel.h"
 #include "render/bulk_pass.h"
 #include "render/k_draw.h"
@@ -33,9 +35,9 @@ struct PhiRun : DrawRun {
 
 // A background no gray level can produce, so a written pixel always stands out.
 void markBackground(PhiRun& run) {
-    run.set(14, "1");
-    run.set(15, "2");
-    run.set(16, "3");
+    run.set(field::bg_red, "1");
+    run.set(field::bg_green, "2");
+    run.set(field::bg_blue, "3");
 }
 const std::uint32_t kMarked = Surface::shown(0x030201);
 
@@ -91,12 +93,12 @@ TEST(PhiDraw, PanelAccessOrderWithInitialPanel) {
 TEST(PhiDraw, InitialPanel) {
     PhiRun run;
     run.draw();
-    EXPECT_EQ(run.panel.text(6), "0");
-    EXPECT_EQ(run.panel.text(3), "100");
-    EXPECT_EQ(run.panel.text(8), "100");
-    EXPECT_EQ(run.panel.text(5), "53");
-    EXPECT_EQ(run.panel.text(10), "53");
-    EXPECT_EQ(run.panel.text(2), "8");
+    expectTexts(run.panel, {{field::n2, "0"},
+                            {field::k1, "100"},
+                            {field::k2, "100"},
+                            {field::p1, "53"},
+                            {field::p2, "53"},
+                            {field::n1, "8"}});
 
     PhiRun again;
     const PhiParams params = again.prepare();
@@ -141,7 +143,10 @@ TEST(PhiDraw, DerivationTableForBothGratings) {
         {0, 0, 0.1, 0, "100", "53", "0", 12},  // the field keeps 0, the loop uses 12
         {45, 0, 1, 0, "1000", "0", "0", 0},    // n = 0: no derivation, no write
     };
-    const struct { int n, k, phi, p; } fields[] = {{2, 3, 4, 5}, {6, 8, 9, 10}};
+    const struct {
+        int n, k, phi, p;
+    } fields[] = {{field::n1, field::k1, field::phi1, field::p1},
+                  {field::n2, field::k2, field::phi2, field::p2}};
     for (int g = 0; g < 2; ++g) {
         const auto& f = fields[g];
         for (const auto& c : cases) {
@@ -158,9 +163,8 @@ TEST(PhiDraw, DerivationTableForBothGratings) {
                 EXPECT_EQ(grating.k, c.k) << where;
             }
             EXPECT_EQ(grating.n, c.nUsed) << where;
-            EXPECT_EQ(run.panel.text(f.k), c.kText) << where;
-            EXPECT_EQ(run.panel.text(f.p), c.pText) << where;
-            EXPECT_EQ(run.panel.text(f.n), c.nText) << where;
+            SCOPED_TRACE(where);
+            expectTexts(run.panel, {{f.k, c.kText}, {f.p, c.pText}, {f.n, c.nText}});
         }
     }
 }
@@ -176,9 +180,9 @@ TEST(PhiDraw, BackgroundColourWrapsIn32Bits) {
     };
     for (const auto& c : cases) {
         PhiRun run;
-        run.set(14, c.red);
-        run.set(15, c.green);
-        run.set(16, c.blue);
+        run.set(field::bg_red, c.red);
+        run.set(field::bg_green, c.green);
+        run.set(field::bg_blue, c.blue);
         run.prepare();
         EXPECT_EQ(run.picture.surface()->brush(), c.colour);
         EXPECT_TRUE(run.everywhere(Surface::shown(c.colour)));
@@ -192,12 +196,17 @@ TEST(PhiDraw, FirstMalformedFieldInReadOrder) {
         int reported;
         char surface;  // '-' none, 'w' white, 'f' filled (and the ±90 rule applied)
     } cases[] = {
-        {{17, 2}, 17, '-'}, {{18}, 18, '-'},  {{25, 2}, 2, 'w'}, {{25}, 25, 'w'},
-        {{37, 3}, 37, 'w'}, {{3, 8}, 3, 'f'}, {{8}, 8, 'f'},
+        {{field::gap, field::n1}, field::gap, '-'},
+        {{field::gap_lightness}, field::gap_lightness, '-'},
+        {{field::colour3_red, field::n1}, field::n1, 'w'},
+        {{field::colour3_red}, field::colour3_red, 'w'},
+        {{field::w, field::k1}, field::w, 'w'},
+        {{field::k1, field::k2}, field::k1, 'f'},
+        {{field::k2}, field::k2, 'f'},
     };
     for (const auto& c : cases) {
         PhiRun run;
-        run.set(4, "90");  // φ1 and φ2 both right angles: n1 and n2 written as 0
+        run.set(field::phi1, "90");  // φ1 and φ2 both right angles: n1 and n2 written as 0
         for (int n : c.bad) run.set(n, "bad" + std::to_string(n));
         EXPECT_THROW_MESSAGE(run.draw(), EConvertError,
                              "'bad" + std::to_string(c.reported) + "' は整数ではありません");
@@ -210,12 +219,12 @@ TEST(PhiDraw, FirstMalformedFieldInReadOrder) {
             EXPECT_FALSE(run.picture.surface()->is24Bit());
         }
         const bool rightAngleRule = c.surface == 'f';
-        if (std::find(c.bad.begin(), c.bad.end(), 2) == c.bad.end()) {
-            EXPECT_EQ(run.panel.text(2), rightAngleRule ? "0" : "8") << where;
+        if (std::find(c.bad.begin(), c.bad.end(), field::n1) == c.bad.end()) {
+            EXPECT_EQ(run.panel.text(field::n1), rightAngleRule ? "0" : "8") << where;
         }
-        EXPECT_EQ(run.panel.text(6), rightAngleRule ? "0" : "15") << where;
-        EXPECT_EQ(run.panel.text(5), "80") << where;
-        EXPECT_EQ(run.panel.text(10), "80") << where;
+        SCOPED_TRACE(where);
+        expectTexts(run.panel,
+                    {{field::n2, rightAngleRule ? "0" : "15"}, {field::p1, "80"}, {field::p2, "80"}});
         EXPECT_TRUE(run.progress.empty());
     }
 }
@@ -223,39 +232,36 @@ TEST(PhiDraw, FirstMalformedFieldInReadOrder) {
 TEST(PhiDraw, DerivationFaults) {
     // φ a nonzero multiple of 180: Tan is about 5e-20, not 0, and k × 1000 leaves 64 bits.
     PhiRun half;
-    half.set(4, "180");
+    half.set(field::phi1, "180");
     EXPECT_THROW(half.draw(), EInvalidOp);
-    EXPECT_EQ(half.panel.text(3), "1000");
-    EXPECT_EQ(half.panel.text(6), "0");  // the ±90 rule came first
-    EXPECT_EQ(half.panel.text(5), "80");
+    // n2 0: the ±90 rule came first
+    expectTexts(half.panel, {{field::k1, "1000"}, {field::n2, "0"}, {field::p1, "80"}});
     EXPECT_TRUE(half.everywhere(Surface::shown(gray(150))));
     EXPECT_FALSE(half.picture.surface()->is24Bit());
 
     // Grating 1 is complete, its write included, before grating 2 faults.
     PhiRun second;
-    second.set(9, "-360");
+    second.set(field::phi2, "-360");
     EXPECT_THROW(second.prepare(), EInvalidOp);
-    EXPECT_EQ(second.panel.text(3), "100");
-    EXPECT_EQ(second.panel.text(8), "100");
-    EXPECT_EQ(second.panel.text(5), "80");
+    expectTexts(second.panel, {{field::k1, "100"}, {field::k2, "100"}, {field::p1, "80"}});
 
     // Enough spirals bring k × 1000 back into 64 bits: written with all its digits.
     PhiRun many;
-    many.set(4, "180");
-    many.set(2, "2500");
+    many.set(field::phi1, "180");
+    many.set(field::n1, "2500");
     const PhiParams params = many.prepare();
     EXPECT_GT(params.g1.k, 1e15);
-    EXPECT_EQ(many.panel.text(3).size(), 19u);
-    EXPECT_EQ(many.panel.text(3), std::to_string(Round(static_cast<Ext>(params.g1.k) * 1000)));
-    EXPECT_EQ(many.panel.text(5), "0");
+    EXPECT_EQ(many.panel.text(field::k1).size(), 19u);
+    EXPECT_EQ(many.panel.text(field::k1), std::to_string(Round(static_cast<Ext>(params.g1.k) * 1000)));
+    EXPECT_EQ(many.panel.text(field::p1), "0");
 
     // The same k negated: p = Exp(2πk) × 100 leaves the extended range.
     PhiRun negative;
-    negative.set(4, "-180");
-    negative.set(2, "2500");
+    negative.set(field::phi1, "-180");
+    negative.set(field::n1, "2500");
     EXPECT_THROW(negative.prepare(), EOverflow);
-    EXPECT_EQ(negative.panel.text(3).front(), '-');
-    EXPECT_EQ(negative.panel.text(5), "80");
+    EXPECT_EQ(negative.panel.text(field::k1).front(), '-');
+    EXPECT_EQ(negative.panel.text(field::p1), "80");
 }
 
 // ---- Shading rules at single points ----
@@ -449,9 +455,9 @@ TEST(PhiDraw, MaskedPictures) {
         PhiRun run;
         markBackground(run);
         run.regionMask = c.regionMask;
-        run.set(11, c.inner);
-        run.set(12, c.outer);
-        run.set(13, c.radius);
+        run.set(field::annulus1, c.inner);
+        run.set(field::annulus2, c.outer);
+        run.set(field::radius, c.radius);
         run.draw();
         int mismatches = 0;
         for (int x = 0; x < 512; ++x) {
@@ -472,8 +478,8 @@ TEST(PhiDraw, ArchimedesGivesOnlyRedShades) {
         PhiRun run;
         run.spiralType = 1;
         run.regionMask = 0;
-        run.set(13, "-1");  // every point written
-        run.set(4, phi1);
+        run.set(field::radius, "-1");  // every point written
+        run.set(field::phi1, phi1);
         run.draw();
         std::set<std::uint32_t> reds;
         for (int i = 0; i < 512 * 512; ++i) {
@@ -490,8 +496,8 @@ TEST(PhiDraw, ArchimedesGivesOnlyRedShades) {
 TEST(PhiDraw, ColourClassificationGivesOnlyItsColours) {
     PhiRun run;
     run.regionMask = 0;
-    run.set(13, "-1");
-    run.set(4, "30");
+    run.set(field::radius, "-1");
+    run.set(field::phi1, "30");
     run.draw();
     std::set<std::uint32_t> seen;
     for (int x = 0; x < 512; ++x)
@@ -519,10 +525,10 @@ std::optional<std::pair<int, int>> firstFault(const PhiParams& params, int spira
 
 TEST(PhiDraw, ZeroBorderWidthStopsMidPicture) {
     const auto zeroWidth = [](PhiRun& r) {
-        r.set(37, "0");
-        r.set(2, "31");  // the first point on a period's edge is in column 2
+        r.set(field::w, "0");
+        r.set(field::n1, "31");  // the first point on a period's edge is in column 2
         r.regionMask = 0;
-        r.set(13, "-1");  // every point written
+        r.set(field::radius, "-1");  // every point written
         markBackground(r);
     };
     PhiRun run, probe;
@@ -554,13 +560,13 @@ TEST(PhiDraw, ZeroBorderWidthStopsMidPicture) {
     EXPECT_EQ(run.picture.progress(), fx - 1);
     EXPECT_EQ(static_cast<int>(run.progress.size()), fx);
     EXPECT_FALSE(run.picture.surface()->is24Bit());
-    EXPECT_EQ(run.panel.text(3), "100");  // the preparation's writes stay
+    EXPECT_EQ(run.panel.text(field::k1), "100");  // the preparation's writes stay
 
     // A point the mask leaves out still stops the draw: only the centre is admitted here.
     PhiRun masked;
     zeroWidth(masked);
     masked.regionMask = 1;
-    masked.set(13, "1");
+    masked.set(field::radius, "1");
     EXPECT_THROW(masked.draw(), EInvalidOp);
     EXPECT_EQ(masked.picture.progress(), fx - 1);
     EXPECT_EQ(masked.at(256, 256), fx > 256 ? Surface::shown(0) : kMarked);
@@ -572,9 +578,9 @@ TEST(PhiDraw, FaultInFirstColumnKeepsEarlierProgress) {
     run.draw();
     run.progress.clear();
     run.picture.setProgress(77);
-    run.set(37, "0");
-    run.set(4, "0");
-    run.set(14, "9");
+    run.set(field::w, "0");
+    run.set(field::phi1, "0");
+    run.set(field::bg_red, "9");
     EXPECT_THROW(run.draw(), EInvalidOp);
     EXPECT_EQ(run.picture.progress(), 77);
     EXPECT_TRUE(run.everywhere(Surface::shown(0x969609)));
@@ -612,22 +618,26 @@ TEST(PhiDraw, DrawsReadWhatTheOtherWrote) {
     PhiRun run;
     Drawing d = run.drawing();
     kDraw(d);
-    ASSERT_EQ(run.panel.text(4), "7");
-    ASSERT_EQ(run.panel.text(9), "34");
+    ASSERT_EQ(run.panel.text(field::phi1), "7");
+    ASSERT_EQ(run.panel.text(field::phi2), "34");
     run.draw();
-    EXPECT_EQ(run.panel.text(3), "1018");  // 1 / (tan 7° × 8) = 1.0180
-    EXPECT_EQ(run.panel.text(8), "99");    // 1 / (tan 34° × 15) = 0.0988
-    EXPECT_EQ(run.panel.text(5), "0");
-    EXPECT_EQ(run.panel.text(10), "54");
+    expectTexts(run.panel, {
+                               {field::k1, "1018"},  // 1 / (tan 7° × 8) = 1.0180
+                               {field::k2, "99"},    // 1 / (tan 34° × 15) = 0.0988
+                               {field::p1, "0"},
+                               {field::p2, "54"},
+                           });
 
     // The phi-based draw writes k1 100 and n2 0; the k-based draw reads them.
     PhiRun back;
     back.draw();
     Drawing d2 = back.drawing();
     kDraw(d2);
-    EXPECT_EQ(back.panel.text(4), "51");  // arctan(1 / (8 × 0.1)) = 51.3°
-    EXPECT_EQ(back.panel.text(9), "90");  // n2 × k2 = 0
-    EXPECT_EQ(back.panel.text(5), "53");
+    expectTexts(back.panel, {
+                                {field::phi1, "51"},  // arctan(1 / (8 × 0.1)) = 51.3°
+                                {field::phi2, "90"},  // n2 × k2 = 0
+                                {field::p1, "53"},
+                            });
 }
 
 }  // namespace

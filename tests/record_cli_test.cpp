@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace field = kestrune::field;
 
 using Result = kestrune::test::RendererResult;
 
@@ -121,7 +122,7 @@ TEST_F(RecordCli, RecordAndItsPngEachGiveTheSameBmp) {
 // which draws ran. Its panel loads; one k-based draw makes its figure again.
 TEST_F(RecordCli, AnOlderPngGivesItsPanelAndAKFigureAgain) {
     kestrune::Record record;
-    record.panel.setText(3, "500");
+    record.panel.setText(field::k1, "500");
     record.spiralType = 1;
     record.draws = {"k"};
     const kestrune::Figure figure = kestrune::renderFigure(record);
@@ -285,7 +286,7 @@ std::string pngWith(const std::string& png, const std::string& k1, const std::st
         if (chunk.keyword == keyword) chunk.text = text;
     }
     kestrune::Record record;
-    record.panel.setText(3, k1);
+    record.panel.setText(field::k1, k1);
     record.draws = {"k"};
     const auto bytes = kestrune::encodePng(*kestrune::renderFigure(record).picture.surface(), chunks);
     return {bytes.begin(), bytes.end()};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "panel/errors.h"
+#include "panel/field_table.h"
 #include "record/figure.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
@@ -48,10 +49,10 @@ TEST(RenderFigure, RunsTheDrawsInOrderOnACopyOfThePanel) {
     const Record record = recordOf({"k", "phi"}, {{3, "-500"}}, 1, 2);
     const Figure figure = renderFigure(record);
     ASSERT_FALSE(figure.stop);
-    EXPECT_EQ(record.panel.text(4), "0");  // the record keeps the panel before the draws
+    EXPECT_EQ(record.panel.text(field::phi1), "0");  // the record keeps the panel before the draws
 
     MemoryPanel panel;
-    panel.setText(3, "-500");
+    panel.setText(field::k1, "-500");
     Picture picture;
     Drawing drawing{panel, picture, SpiralType::Archimedean, RegionMask::Annulus};
     kDraw(drawing);
@@ -86,7 +87,7 @@ TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {
     EXPECT_EQ(figure.stop->boxText, "0 による浮動小数点数除算.");
     // The error keeps its own kind.
     EXPECT_THROW_MESSAGE(std::rethrow_exception(figure.stop->error), EZeroDivide, "0 による浮動小数点数除算");
-    EXPECT_EQ(figure.panel.text(4), "7");  // k wrote its derived texts before it faulted
+    EXPECT_EQ(figure.panel.text(field::phi1), "7");  // k wrote its derived texts before it faulted
     EXPECT_EQ(stopText(figure), "draw 1 of 3 (k): 0 による浮動小数点数除算.");
     EXPECT_FALSE(figure.picture.empty());
     EXPECT_TRUE(progress.empty() || progress.back() != 0);  // no reset to 0 after a fault
@@ -102,8 +103,8 @@ TEST(RecordFile, ReadsBackToTheSameRecordWithCommentsForTheReader) {
     EXPECT_NE(text.find("\nEdit20= x=y \n"), std::string::npos);
     EXPECT_NE(text.find("\ntype=1\nmask=2\ndraws=k phi\n# After the draws, the fields they write:\n# Edit2="),
               std::string::npos);
-    EXPECT_NE(text.find("\n# Edit3=" + figure.panel.text(3) + "\n"), std::string::npos);
-    EXPECT_NE(text.find("\n# Edit9=" + figure.panel.text(9) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# Edit3=" + figure.panel.text(field::k1) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# Edit9=" + figure.panel.text(field::phi2) + "\n"), std::string::npos);
     EXPECT_EQ(text.find("# Edit1="), std::string::npos);  // no draw writes Edit1
     EXPECT_NE(text.find("\n# SHA-256 of the pixels: " + pixelSha256(figure.picture) + "\n"),
               std::string::npos);
@@ -136,7 +137,7 @@ TEST(RecordFile, PngCarriesTheRecordAndOlderPngsTheirPanelOnly) {
     for (const TextChunk& c : readPngTexts(std::string(bytes.begin(), bytes.end())))
         chunks[c.keyword] = c.text;
     EXPECT_EQ(chunks["Software"], "kestrune-render 9.9");
-    EXPECT_EQ(chunks["after Edit3"], figure.panel.text(3));
+    EXPECT_EQ(chunks["after Edit3"], figure.panel.text(field::k1));
     EXPECT_EQ(chunks["pixels SHA-256"], pixelSha256(figure.picture));
     EXPECT_EQ(chunks.count("after Edit1"), 0u);
 

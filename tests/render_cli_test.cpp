@@ -276,12 +276,34 @@ TEST_F(RenderCli, PictureToATerminalIsRefused) {
 }
 
 TEST_F(RenderCli, UsageErrors) {
-    for (const char* args :
-         {"--set Edit0=1", "--set Edit38=1", "--set Edit1", "--set k9=1", "--set type=1", "--type 2",
-          "--mask 3", "--draw nope", "--out", "--out a --out b", "--out - --panel", "--format png",
-          "--format gif --out x", "--bogus", "--panel=1", "--out=", "--out z.jpg", "--out /dev/stdout"}) {
+    const std::string noForm =
+        ": the name gives the form only when it ends in .bmp or .png; for another name add --format bmp or "
+        "--format png";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--set Edit0=1", "--set: no field Edit0 (fields are Edit1 to Edit37)"},
+        {"--set Edit38=1", "--set: no field Edit38 (fields are Edit1 to Edit37)"},
+        {"--set Edit1", "--set takes KEY=TEXT, not 'Edit1'"},
+        {"--set k9=1",
+         "--set: unknown field 'k9' (closest: k1, k2; fields are Edit1 to Edit37 and their aliases)"},
+        {"--set type=1", "--set takes fields; the type is set with --type"},
+        {"--type 2", "--type takes 0 to 1, not '2'"},
+        {"--mask 3", "--mask takes 0 to 2, not '3'"},
+        {"--draw nope", "unknown draw 'nope' (draws are k, phi and p)"},
+        {"--out", "--out needs a value"},
+        {"--out a --out b", "--out given twice"},
+        {"--out - --panel", "--panel and --out - would both write to standard output"},
+        {"--format png", "--format needs --out"},
+        {"--format gif --out x", "--format takes bmp or png, not 'gif'"},
+        {"--bogus", "unknown argument '--bogus'"},
+        {"--panel=1", "--panel takes no value"},
+        {"--out=", "--out needs a file name, or - for standard output"},
+        {"--out z.jpg", "--out z.jpg" + noForm},
+        {"--out /dev/stdout", "--out /dev/stdout" + noForm},
+    };
+    for (const auto& [args, message] : cases) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "kestrune-render: " + message) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
     }
     const Result help = run("--help");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/field_table.h"
 #include "sweep/manifest.h"
 #include "sweep/out_pattern.h"
 #include "throw_message.h"
@@ -79,10 +80,10 @@ TEST(Sweep, FirstOptionVariesSlowest) {
     EXPECT_EQ(sweep.valuesAt(11), (std::vector<std::string>{"2", "30", "1"}));
 
     Record base;
-    base.panel.setText(3, "999");
+    base.panel.setText(field::k1, "999");
     const Record r = sweep.apply(base, sweep.valuesAt(7));  // k1=2, n1=10, type=1
-    EXPECT_EQ(r.panel.text(3), "2");
-    EXPECT_EQ(r.panel.text(2), "10");
+    EXPECT_EQ(r.panel.text(field::k1), "2");
+    EXPECT_EQ(r.panel.text(field::n1), "10");
     EXPECT_EQ(r.spiralType, 1);
     EXPECT_EQ(Sweep().size(), 1u);
 }
