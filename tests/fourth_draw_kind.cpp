@@ -18,7 +18,7 @@ constexpr FieldUse kTFields[] = {
     {field::gap, kWrites, "a copy of a1"},
 };
 
-[[maybe_unused]] const bool added = (addDrawKindForTests({"t", "t-based", &tDraw, kTFields}), true);
+[[maybe_unused]] const bool added = (addDrawKindForTests({"t", "t-based", &tDraw, kTFields, {}}), true);
 
 }  // namespace
 }  // namespace kestrune

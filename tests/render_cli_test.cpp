@@ -83,16 +83,20 @@ TEST_F(RenderCli, ErrorsSayWhichDrawStoppedAndWhy) {
              longText.substr(0, 200) + "…', which is not an integer\n"},
         {"--set Edit7=0 --type 1 --draw p --draw k",
          "0 による浮動小数点数除算.\n"
-         "kestrune-render: draw 2 of 2 (k) stopped: floating-point division by zero at grid point (0, 0)\n"},
+         "kestrune-render: draw 2 of 2 (k) stopped: floating-point division by zero in r / a2: a2 (Edit7) = "
+         "0\n"},
         {"--set w=0 --set n1=7 --mask 2 --draw phi",
          "不正な浮動小数点数演算命令.\n"
-         "kestrune-render: draw 1 of 1 (phi) stopped: invalid floating-point operation at grid point (0, "
-         "256)\n"},
+         "kestrune-render: draw 1 of 1 (phi) stopped: invalid floating-point operation in the sector "
+         "sawtooth's "
+         "border weight, distance × π / (2 × w): w (Edit37) = 0, which is 0 / 0 where the phase lies on a "
+         "half's "
+         "edge, at grid point (0, 256)\n"},
         {"--set p1=0 --draw p",
          "0 による浮動小数点数除算.\n"
-         "kestrune-render: draw 1 of 1 (p) stopped: floating-point division by zero while deriving the "
-         "draw's "
-         "parameters, before its grid walk\n"},
+         "kestrune-render: draw 1 of 1 (p) stopped: floating-point division by zero in Ln(p1 / 100): p1 "
+         "(Edit5) "
+         "= 0\n"},
     };
     for (const auto& [args, err] : cases) {
         const Result r = run(args);

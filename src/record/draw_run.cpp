@@ -7,6 +7,9 @@ namespace kestrune {
 
 std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<const DrawKind*>& draws) {
     for (std::size_t i = 0; i < draws.size(); ++i) {
+        // What the draw starts from, for the fields that caused a fault.
+        MemoryPanel before;
+        for (int n = 1; n <= kFieldCount; ++n) before.setText(n, drawing.panel.text(n));
         try {
             draws[i]->run(drawing);
         } catch (const Exception& e) {
@@ -15,7 +18,8 @@ std::optional<DrawStop> runDraws(Drawing& drawing, const std::vector<const DrawK
                             draws.size(),
                             std::string(draws[i]->name),
                             errorBoxText(e.message()),
-                            whyDrawStopped(e, drawing.panel)};
+                            whyDrawStopped(e, drawing.panel, *draws[i],
+                                           {before, drawing.spiralType, drawing.regionMask})};
         }
     }
     return std::nullopt;

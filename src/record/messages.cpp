@@ -25,18 +25,46 @@ std::string conversion(int n, const PanelTexts& panel) {
            (decimalOutOfRange(text) ? "outside the 32-bit range -2147483648 … 2147483647" : "not an integer");
 }
 
+std::string pointText(const GridIndex& point) {
+    return "grid point (" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
+}
+
 std::string fault(const std::string& kind, const Exception& error) {
-    if (const auto point = error.point()) {
-        return kind + " at grid point (" + std::to_string(point->x) + ", " + std::to_string(point->y) + ")";
-    }
+    if (const auto point = error.point()) return kind + " at " + pointText(*point);
     return kind + " while deriving the draw's parameters, before its grid walk";
+}
+
+// "k1 (Edit3) = 0 and n1 (Edit2) = 8": the cause's fields with the values
+// the draw read.
+std::string causeFields(const FaultCause& cause, const PanelTexts& before) {
+    std::string text;
+    for (const int n : cause.fields) {
+        if (n == 0) continue;
+        text += (text.empty() ? "" : " and ") + std::string(fieldInfo(n).alias) + " (Edit" +
+                std::to_string(n) + ") = " + std::to_string(readField(before, n));
+    }
+    return text;
+}
+
+std::string faultWithCause(const std::string& kind, const Exception& error, const FaultCause& cause,
+                           const PanelTexts& before) {
+    std::string line = kind + " in " + std::string(cause.operation) + ": " + causeFields(cause, before);
+    if (!cause.condition.empty()) line += ", " + std::string(cause.condition);
+    if (const auto point = error.point(); point && cause.pointMatters) line += ", at " + pointText(*point);
+    return line;
 }
 
 }  // namespace
 
-std::string whyDrawStopped(const Exception& error, const PanelTexts& panel) {
+std::string whyDrawStopped(const Exception& error, const PanelTexts& panel, const DrawKind& draw,
+                           const DrawInputs& before) {
     if (const auto n = error.field()) return conversion(*n, panel);
-    if (const FaultKind* kind = faultKindOf(error)) return fault(std::string(kind->description), error);
+    if (const FaultKind* kind = faultKindOf(error)) {
+        const std::string description(kind->description);
+        if (const FaultCause* cause = draw.causeOf(kind->fault, before))
+            return faultWithCause(description, error, *cause, before.panel);
+        return fault(description, error);
+    }
     return shownText(error.message(), kShownFieldText);
 }
 

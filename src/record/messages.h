@@ -8,6 +8,7 @@
 #include "panel/errors.h"
 #include "panel/panel.h"
 #include "picture/picture_file.h"
+#include "render/draws.h"
 
 namespace kestrune {
 
@@ -15,10 +16,15 @@ namespace kestrune {
 inline constexpr std::size_t kShownFieldText = 200;
 
 // Why a draw stopped: the field and the text it holds for a conversion
-// error ("Edit3 (k1) holds ' 1x', which is not an integer"); the kind of an
-// arithmetic fault and the grid point it was met at, or that it was met
-// before the grid walk.
-std::string whyDrawStopped(const Exception& error, const PanelTexts& panel);
+// error ("Edit3 (k1) holds ' 1x', which is not an integer"); for an
+// arithmetic fault its kind, the operation and the fields whose values
+// caused it, by the draw's table of causes ("floating-point division by zero
+// in 1 / k1: k1 (Edit3) = 0, with Bernoulli's spirals"), and the grid point
+// only where the point matters. `panel` is the panel as the draw left it,
+// `before` what it started from. A fault no cause explains keeps its kind
+// and the grid point it was met at, or that it came before the grid walk.
+std::string whyDrawStopped(const Exception& error, const PanelTexts& panel, const DrawKind& draw,
+                           const DrawInputs& before);
 
 // Why a file could not be written: its path and the system's reason.
 std::string whyFileFailed(const FileError& error);

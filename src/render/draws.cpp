@@ -6,8 +6,10 @@
 #include "panel/field_table.h"
 #include "render/fpu.h"
 #include "render/k_draw.h"
+#include "render/numeric.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
+#include "render/phi_rules.h"
 
 namespace kestrune {
 
@@ -76,6 +78,213 @@ constexpr FieldUse kPhiFields[] = {
     {field::w, kReads, "border width of the regions (sector sawtooth)"},
 };
 
+// The causes of each draw's faults, worked out from its code (k_draw.cpp,
+// p_draw.cpp, phi_rules.cpp and grating.h, which says why the shading's
+// faults depend on a and k alone): the predicates read the panel the draw
+// started from, and follow its derivations where a value is derived.
+
+std::int32_t value(const DrawInputs& in, int n) { return readField(in.panel, n); }
+
+template <class Step>
+bool faults(Step&& step) {
+    try {
+        step();
+        return false;
+    } catch (const EMathError&) {
+        return true;
+    } catch (const EIntError&) {
+        return true;
+    }
+}
+
+bool ratioFaults(double k) {
+    return faults([&] { (void)ratioPerTurn(k); });
+}
+
+constexpr unsigned kZeroDivide = faultBit(Fault::ZeroDivide);
+constexpr unsigned kInvalidOp = faultBit(Fault::InvalidOp);
+constexpr unsigned kTooLarge = faultBit(Fault::InvalidOp) | faultBit(Fault::Overflow);
+constexpr std::string_view kBernoulli = "with Bernoulli's spirals";
+constexpr std::string_view kNegativeBernoulli = "below 0, with Bernoulli's spirals";
+constexpr std::string_view kRatioTooLarge = "so the ratio per turn is too large to hold";
+
+// The k- and p-based draws read every spiral type but Bernoulli's as Archimedean.
+bool bernoulli(const DrawInputs& in) { return in.spiralType == SpiralType::Bernoulli; }
+
+template <int N>
+bool isZero(const DrawInputs& in) {
+    return value(in, N) == 0;
+}
+template <int N>
+bool isNegative(const DrawInputs& in) {
+    return value(in, N) < 0;
+}
+template <int N>
+bool negativeBernoulli(const DrawInputs& in) {
+    return bernoulli(in) && value(in, N) < 0;
+}
+template <int N>
+bool zeroBernoulli(const DrawInputs& in) {
+    return bernoulli(in) && value(in, N) == 0;
+}
+template <int K>
+bool ratioOfFieldFaults(const DrawInputs& in) {
+    return ratioFaults(thousandths(in.panel, K));
+}
+
+// clang-format off
+constexpr FaultCause kKCauses[] = {
+    {kTooLarge, "p1 = Round(Exp(-2π × k1) × 100)", {field::k1, 0}, kRatioTooLarge, &ratioOfFieldFaults<field::k1>, false},
+    {kTooLarge, "p2 = Round(Exp(-2π × k2) × 100)", {field::k2, 0}, kRatioTooLarge, &ratioOfFieldFaults<field::k2>, false},
+    {kZeroDivide, "r / a1", {field::a1, 0}, "", &isZero<field::a1>, false},
+    {kInvalidOp, "Ln(r / a1)", {field::a1, 0}, kNegativeBernoulli, &negativeBernoulli<field::a1>, false},
+    {kZeroDivide, "1 / k1", {field::k1, 0}, kBernoulli, &zeroBernoulli<field::k1>, false},
+    {kZeroDivide, "r / a2", {field::a2, 0}, "", &isZero<field::a2>, false},
+    {kInvalidOp, "Ln(r / a2)", {field::a2, 0}, kNegativeBernoulli, &negativeBernoulli<field::a2>, false},
+    {kZeroDivide, "1 / k2", {field::k2, 0}, kBernoulli, &zeroBernoulli<field::k2>, false},
+};
+
+// k1 is -Ln(p1 / 100) / 2π: exactly 0 for p1 = 100 alone.
+bool ratioHundredBernoulli(const DrawInputs& in) { return bernoulli(in) && value(in, field::p1) == 100; }
+
+constexpr FaultCause kPCauses[] = {
+    {kZeroDivide, "Ln(p1 / 100)", {field::p1, 0}, "", &isZero<field::p1>, false},
+    {kInvalidOp, "Ln(p1 / 100)", {field::p1, 0}, "below 0", &isNegative<field::p1>, false},
+    {kZeroDivide, "r / a1", {field::a1, 0}, "", &isZero<field::a1>, false},
+    {kInvalidOp, "Ln(r / a1)", {field::a1, 0}, kNegativeBernoulli, &negativeBernoulli<field::a1>, false},
+    {kZeroDivide, "1 / k1", {field::p1, 0}, "so k1 = -Ln(p1 / 100) / 2π is 0, with Bernoulli's spirals", &ratioHundredBernoulli, false},
+};
+// clang-format on
+
+// The phi-based draw: a grating's fields, and how its k comes about (phi_rules.cpp).
+struct PhiGratingFields {
+    int n, a, k, phi;
+};
+template <int G>
+constexpr PhiGratingFields kPhiGrating =
+    G == 1 ? PhiGratingFields{field::n1, field::a1, field::k1, field::phi1}
+           : PhiGratingFields{field::n2, field::a2, field::k2, field::phi2};
+
+bool rightAngle(std::int32_t phi) { return phi == 90 || phi == -90; }
+
+// k derived from φ and n: φ is not 0 and n, after the ±90 rule, is not 0.
+template <int G>
+bool kDerived(const DrawInputs& in) {
+    const std::int32_t phi = value(in, kPhiGrating<G>.phi);
+    return phi != 0 && !rightAngle(phi) && value(in, kPhiGrating<G>.n) != 0;
+}
+// k as typed: φ is ±90 (which sets n to 0), or not 0 with n typed 0.
+template <int G, bool ByRightAngle>
+bool kTyped(const DrawInputs& in) {
+    const std::int32_t phi = value(in, kPhiGrating<G>.phi);
+    if (ByRightAngle) return rightAngle(phi);
+    return phi != 0 && !rightAngle(phi) && value(in, kPhiGrating<G>.n) == 0;
+}
+template <int G>
+double derivedK(const DrawInputs& in) {
+    return pitchConstant(value(in, kPhiGrating<G>.phi), value(in, kPhiGrating<G>.n));
+}
+
+template <int G>
+bool kWriteFaults(const DrawInputs& in) {
+    return kDerived<G>(in) && faults([&] { (void)Round(Mul(derivedK<G>(in), 1000)); });
+}
+template <int G>
+bool derivedRatioFaults(const DrawInputs& in) {
+    return kDerived<G>(in) && ratioFaults(derivedK<G>(in));
+}
+template <int G, bool ByRightAngle>
+bool typedRatioFaults(const DrawInputs& in) {
+    return kTyped<G, ByRightAngle>(in) && ratioFaults(thousandths(in.panel, kPhiGrating<G>.k));
+}
+
+// The shading rule the point meets (phi_rules.h, phiShade).
+bool archimedean(const DrawInputs& in) { return in.spiralType == SpiralType::Archimedean; }
+bool classification(const DrawInputs& in) { return !archimedean(in) && value(in, field::phi1) != 0; }
+bool sawtooth(const DrawInputs& in) { return !archimedean(in) && value(in, field::phi1) == 0; }
+
+// Grating 1 takes part in the classification and the Archimedean sum;
+// grating 2 in every rule, the sawtooth's selector included.
+template <int G>
+bool gratingUsed(const DrawInputs& in) {
+    return G == 2 || !sawtooth(in);
+}
+template <int G>
+bool logarithmic(const DrawInputs& in) {
+    return G == 2 ? !archimedean(in) : classification(in);
+}
+template <int G>
+bool zeroA(const DrawInputs& in) {
+    return gratingUsed<G>(in) && value(in, kPhiGrating<G>.a) == 0;
+}
+template <int G>
+bool negativeA(const DrawInputs& in) {
+    return logarithmic<G>(in) && value(in, kPhiGrating<G>.a) < 0;
+}
+template <int G, bool ByRightAngle>
+bool zeroTypedK(const DrawInputs& in) {
+    return logarithmic<G>(in) && kTyped<G, ByRightAngle>(in) && value(in, kPhiGrating<G>.k) == 0;
+}
+bool zeroPeriod(const DrawInputs& in) {
+    const std::int32_t n1 = value(in, field::n1);
+    return sawtooth(in) && n1 != 0 && phi::sawtoothPeriod(n1) == 0;
+}
+bool zeroWidth(const DrawInputs& in) { return sawtooth(in) && value(in, field::w) == 0; }
+
+constexpr std::string_view kTypedByRightAngle = "k used as typed, as a pitch angle of ±90 sets n to 0";
+constexpr std::string_view kTypedByZeroCount = "k used as typed, as n is 0";
+
+// clang-format off
+template <int G>
+constexpr std::array<FaultCause, 1> kPhiDerivation = {{
+    {kInvalidOp, G == 1 ? "Round(k1 × 1000), k1 = 1 / (Tan(phi1) × n1) written into its field" : "Round(k2 × 1000), k2 = 1 / (Tan(phi2) × n2) written into its field",
+     {kPhiGrating<G>.phi, kPhiGrating<G>.n}, "so k × 1000 lies beyond the 64-bit range", &kWriteFaults<G>, false},
+}};
+template <int G>
+constexpr std::array<FaultCause, 3> kPhiRatio = {{
+    {kTooLarge, G == 1 ? "p1 = Round(Exp(-2π × k1) × 100), k1 = 1 / (Tan(phi1) × n1)" : "p2 = Round(Exp(-2π × k2) × 100), k2 = 1 / (Tan(phi2) × n2)",
+     {kPhiGrating<G>.phi, kPhiGrating<G>.n}, kRatioTooLarge, &derivedRatioFaults<G>, false},
+    {kTooLarge, G == 1 ? "p1 = Round(Exp(-2π × k1) × 100)" : "p2 = Round(Exp(-2π × k2) × 100)",
+     {kPhiGrating<G>.k, kPhiGrating<G>.phi}, kTypedByRightAngle, &typedRatioFaults<G, true>, false},
+    {kTooLarge, G == 1 ? "p1 = Round(Exp(-2π × k1) × 100)" : "p2 = Round(Exp(-2π × k2) × 100)",
+     {kPhiGrating<G>.k, kPhiGrating<G>.n}, kTypedByZeroCount, &typedRatioFaults<G, false>, false},
+}};
+template <int G>
+constexpr std::array<FaultCause, 4> kPhiShading = {{
+    {kZeroDivide, G == 1 ? "r / a1" : "r / a2", {kPhiGrating<G>.a, 0}, "", &zeroA<G>, false},
+    {kInvalidOp, G == 1 ? "Ln(r / a1)" : "Ln(r / a2)", {kPhiGrating<G>.a, 0}, "below 0, with a logarithmic spiral", &negativeA<G>, false},
+    {kZeroDivide, G == 1 ? "1 / k1" : "1 / k2", {kPhiGrating<G>.k, kPhiGrating<G>.phi}, kTypedByRightAngle, &zeroTypedK<G, true>, false},
+    {kZeroDivide, G == 1 ? "1 / k1" : "1 / k2", {kPhiGrating<G>.k, kPhiGrating<G>.n}, kTypedByZeroCount, &zeroTypedK<G, false>, false},
+}};
+
+constexpr FaultCause kPeriodCause =
+    {faultBit(Fault::DivByZero), "the sector sawtooth's phase, A mod Round(36000 / n1)", {field::n1, 0}, "so the period rounds to 0", &zeroPeriod, false};
+constexpr FaultCause kWidthCauses[] = {
+    {kInvalidOp, "the sector sawtooth's border weight, distance × π / (2 × w)", {field::w, 0}, "which is 0 / 0 where the phase lies on a half's edge", &zeroWidth, true},
+    {kZeroDivide, "the sector sawtooth's border weight, distance × π / (2 × w)", {field::w, 0}, "which divides by 0 where the phase lies below 0 (n1 below 0)", &zeroWidth, true},
+};
+// clang-format on
+
+// In the order the draw meets them: the derivation of k1, then k2, the
+// ratios, then the shading (grating 1, the sawtooth's period, grating 2, the
+// sawtooth's border).
+constexpr auto kPhiCauses = [] {
+    std::array<FaultCause, 1 + 1 + 3 + 3 + 4 + 1 + 4 + 2> all{};
+    std::size_t i = 0;
+    const auto add = [&](const auto& causes) {
+        for (const FaultCause& cause : causes) all[i++] = cause;
+    };
+    add(kPhiDerivation<1>);
+    add(kPhiDerivation<2>);
+    add(kPhiRatio<1>);
+    add(kPhiRatio<2>);
+    add(kPhiShading<1>);
+    all[i++] = kPeriodCause;
+    add(kPhiShading<2>);
+    add(kWidthCauses);
+    return all;
+}();
+
 constexpr FieldUse kPFields[] = {
     {field::a1, kReads, "radial scale of the grating"},
     {field::n1, kReads, "spiral count of the grating"},
@@ -95,9 +304,9 @@ struct Table {
 };
 
 constexpr std::array<DrawKind, kEngineKinds> kEngineKindsTable = {{
-    {"k", "k-based", &kDraw, kKFields},
-    {"phi", "phi-based", &phiDraw, kPhiFields},
-    {"p", "p-based", &pDraw, kPFields},
+    {"k", "k-based", &kDraw, kKFields, kKCauses},
+    {"phi", "phi-based", &phiDraw, kPhiFields, kPhiCauses},
+    {"p", "p-based", &pDraw, kPFields, kPCauses},
 }};
 static_assert(kEngineKindsTable[static_cast<std::size_t>(EngineDraw::k)].name == "k" &&
               kEngineKindsTable[static_cast<std::size_t>(EngineDraw::phi)].name == "phi" &&
@@ -141,6 +350,19 @@ bool DrawKind::reads(int n) const {
 bool DrawKind::writes(int n) const {
     const FieldUse* use = useOf(fields, n);
     return use && (use->access & kWrites) != 0;
+}
+
+const FaultCause* DrawKind::causeOf(Fault fault, const DrawInputs& inputs) const {
+    // The predicates follow the draw's derivations, under its environment.
+    const fpu::DrawEnvironment environment;
+    try {
+        for (const FaultCause& cause : faultCauses) {
+            if ((cause.faults & faultBit(fault)) != 0 && cause.holds(inputs)) return &cause;
+        }
+    } catch (const Exception&) {
+        // A field the cause reads that the draw could not have read either.
+    }
+    return nullptr;
 }
 
 std::span<const DrawKind> drawKinds() { return {table.kinds.data(), table.count}; }

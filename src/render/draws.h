@@ -5,12 +5,14 @@
 // list the draws, the Python module and the window's buttons.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "render/drawing.h"
+#include "render/faults.h"
 
 namespace kestrune {
 
@@ -26,11 +28,35 @@ struct FieldUse {
     std::string_view meaning;  // what the draw makes of it, for people
 };
 
+// What a draw started from: its panel as it was before the draw, and the
+// two selections.
+struct DrawInputs {
+    const PanelTexts& panel;
+    SpiralType spiralType;
+    RegionMask regionMask;
+};
+
+constexpr unsigned faultBit(Fault fault) { return 1u << static_cast<unsigned>(fault); }
+
+// One way a draw meets an arithmetic fault: the operation, the fields whose
+// values lead there and the condition on them, for the English line that
+// says why a draw stopped. A draw's causes are in the order its operations
+// run, so the first that holds and has the fault raised is the one met.
+struct FaultCause {
+    unsigned faults;             // the faults it raises, as faultBit()s
+    std::string_view operation;  // "1 / k1"
+    std::array<int, 2> fields;   // by their constants (field::k1); 0 for none
+    std::string_view condition;  // "" or what the values do: "with Bernoulli's spirals"
+    bool (*holds)(const DrawInputs& inputs);
+    bool pointMatters;  // false where every point would raise it the same way
+};
+
 struct DrawKind {
-    std::string_view name;             // "k": what --draw, records and Python call it
-    std::string_view label;            // "k-based": what the field table calls it
-    DrawFunction draw;                 // paints; front ends call run()
-    std::span<const FieldUse> fields;  // every field it reads or writes, in field order
+    std::string_view name;                         // "k": what --draw, records and Python call it
+    std::string_view label;                        // "k-based": what the field table calls it
+    DrawFunction draw;                             // paints; front ends call run()
+    std::span<const FieldUse> fields;              // every field it reads or writes, in field order
+    std::span<const FaultCause> faultCauses = {};  // in the order the draw meets them
 
     // draw(drawing) under the draws' floating-point environment (fpu.h); the
     // caller's control words are its own again on return, also by an exception.
@@ -40,6 +66,10 @@ struct DrawKind {
     std::string_view meaning(int n) const;
     bool reads(int n) const;
     bool writes(int n) const;
+
+    // The cause of the fault the draw raised from inputs; nullptr where no
+    // cause of the table holds (or a field of it cannot be read).
+    const FaultCause* causeOf(Fault fault, const DrawInputs& inputs) const;
 };
 
 // Every draw kind, in the order lists show them: k, phi, p.
