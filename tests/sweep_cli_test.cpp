@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "renderer_process.h"
+#include "sweep/manifest.h"
 
 namespace {
 
@@ -189,6 +190,14 @@ TEST_F(SweepCli, OutputsAreCheckedBeforeTheFirstDrawAndEndTheSweep) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].substr(0, 2 + path("fbad.png").size() + 7), "0," + path("fbad.png") + ",bad,1,");
     EXPECT_EQ(rows[2].substr(0, 2 + path("f2.png").size() + 5), "1," + path("f2.png") + ",2,3,");
+    // The error column: the box's text and the English line of standard error.
+    const auto records = kestrune::csvRecords(text("m.csv"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1][4],
+              "'bad' は整数ではありません. | draw 1 of 1 (k) stopped: Edit3 (k1) holds 'bad', which is "
+              "not an integer");
+    EXPECT_EQ(records[2][4], "ファイル " + path("f2.png") + " を作成できません. | cannot create " +
+                                 path("f2.png") + ": Is a directory");
 }
 
 }  // namespace

@@ -172,5 +172,26 @@ TEST(Manifest, CsvQuotingAndRows) {
                   {"3", "a,b.png", "x,\"y\"\n", "1", "1", "'x,y' は整数ではありません.", "ab12"}}));
 }
 
+// The error column holds the box's text and the English line on one line;
+// rows with the box's text alone, as earlier runs wrote them, read alike.
+TEST(Manifest, ErrorColumnWithTheEnglishLineAndWithout) {
+    const Sweep sweep = sweepOf({"k1=1,2"});
+    const std::string error =
+        manifestError("0 による浮動小数点数除算.",
+                      "draw 1 of 1 (k) stopped: floating-point division by zero in 1 / k1: "
+                      "k1 (Edit3) = 0, with Bernoulli's spirals");
+    EXPECT_EQ(
+        error,
+        "0 による浮動小数点数除算. | draw 1 of 1 (k) stopped: floating-point division by zero in 1 / k1: "
+        "k1 (Edit3) = 0, with Bernoulli's spirals");
+    const ManifestRow earlier{0, "f0.png", {"1"}, 1, "0 による浮動小数点数除算.", "ab"};
+    const ManifestRow now{1, "f1.png", {"2"}, 1, error, "cd"};
+    EXPECT_EQ(manifestLine(now), "1,f1.png,2,1,\"" + error + "\",cd\n");  // its commas quoted
+    const auto rows = manifestRows(manifestHeader(sweep) + manifestLine(earlier) + manifestLine(now), sweep);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at(0).error, earlier.error);
+    EXPECT_EQ(rows.at(1).error, error);
+}
+
 }  // namespace
 }  // namespace kestrune

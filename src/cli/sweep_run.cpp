@@ -67,7 +67,11 @@ ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& prog
     row.file = files.picture.value_or("");
     row.values = std::move(values);
     row.status = status;
-    row.error = figure.stop ? figure.stop->boxText : failures.empty() ? "" : failures[0].boxText;
+    if (figure.stop) {
+        row.error = manifestError(figure.stop->boxText, describe(*figure.stop));
+    } else if (!failures.empty()) {
+        row.error = manifestError(failures[0].boxText, failures[0].reason);
+    }
     if (job.manifest) row.sha256 = pixelSha256(figure.picture);
     return row;
 }

@@ -84,6 +84,10 @@ std::string csvField(std::string_view text) {
     return out + "\"";
 }
 
+std::string manifestError(std::string_view boxText, std::string_view english) {
+    return std::string(boxText) + std::string(kErrorSeparator) + std::string(english);
+}
+
 std::string manifestHeader(const Sweep& sweep) {
     std::string line = "index,file";
     for (const SweepAxis& axis : sweep.axes()) line += "," + csvField(columnName(axis));

@@ -8,8 +8,10 @@
 // name ("" without --out), then the swept values, each column named as the
 // key was given with its field ("k1 (Edit3)"; "Edit3", "type", "mask" as
 // they are), the figure's exit status (0 written, 1 a draw stopped, 3 a file
-// could not be written), the error box's text if any, and the SHA-256 of
-// the pixels the draws left (pixel_hash.h; "" when no draw started).
+// could not be written), the error if any (the error box's text, " | " and
+// the English line, manifestError), and the SHA-256 of the pixels the draws
+// left (pixel_hash.h; "" when no draw started). Rows written before the
+// English line was added hold the box's text alone; both read back alike.
 //
 // A manifest only grows: the shards of a sweep, and later runs of it, add
 // rows to one file, so one index may have several rows; its last one holds.
@@ -38,6 +40,11 @@ struct ManifestRow {
 // One CSV field: quoted when it holds a comma, a quote, CR or LF, or starts
 // or ends with a blank; quotes doubled.
 std::string csvField(std::string_view text);
+
+// The error column: "0 による浮動小数点数除算. | draw 1 of 1 (k) stopped: …",
+// the two lines standard error shows, on one line.
+inline constexpr std::string_view kErrorSeparator = " | ";
+std::string manifestError(std::string_view boxText, std::string_view english);
 
 std::string manifestHeader(const Sweep& sweep);
 std::string manifestLine(const ManifestRow& row);
