@@ -237,9 +237,12 @@ TEST_F(RecordCli, AFailingFigureDoesNotStopTheSweep) {
     EXPECT_EQ(r.status, 1);
     const std::vector<std::string> rows = lines(text(path("m.csv")));
     ASSERT_EQ(rows.size(), 4u);
-    const std::string prefixes[] = {"0," + path("f500.png") + ",500,0,,",
-                                    "1," + path("fbad.png") + ",bad,1,'bad' は整数ではありません.,",
-                                    "2," + path("f700.png") + ",700,0,,"};
+    const std::string prefixes[] = {
+        "0," + path("f500.png") + ",500,0,,",
+        "1," + path("fbad.png") +
+            ",bad,1,\"'bad' は整数ではありません. | draw 1 of 1 (k) stopped: Edit3 (k1) "
+            "holds 'bad', which is not an integer\",",
+        "2," + path("f700.png") + ",700,0,,"};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i + 1].rfind(prefixes[i], 0), 0u) << rows[i + 1];
         EXPECT_EQ(rows[i + 1].size(), prefixes[i].size() + 64)
@@ -313,6 +316,7 @@ TEST_F(RecordCli, VerifyNamesWhatDisagrees) {
         {pngWith(png, "500", "pixels SHA-256", sha),
          "differs: the checksum disagrees with the pixels and the figure its record makes"},
         {text(path("f.bmp")), "no checksum"},
+        {png.substr(0, 60), "cannot be read: not a readable PNG: file ends inside the PNG"},
     };
     for (const auto& [bytes, verdict] : cases) {
         std::ofstream(path("edited"), std::ios::binary) << bytes;
