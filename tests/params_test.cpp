@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "panel/field_table.h"
+#include "picture/limits.h"
 #include "picture/png.h"
 #include "record/carriable.h"
 #include "record/keys.h"
@@ -188,6 +190,59 @@ TEST(ParamsPng, BadPngsAreRefusedNamingTheFile) {
     std::string corrupt = good;
     corrupt[8 + 8] ^= 1;  // a bit of IHDR: its CRC no longer matches
     EXPECT_THROW(parsePngParams(corrupt, "a.png"), ParamsError);
+}
+
+// A chunk with its length and CRC, for PNGs the encoder would not write.
+std::string pngChunk(std::string_view type, std::string_view data) {
+    std::string chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((data.size() >> shift) & 0xFF);
+    chunk += std::string(type) + std::string(data);
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4)));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((crc >> shift) & 0xFF);
+    return chunk;
+}
+
+// A gray PNG of width × height (one IDAT of zeros) with a text chunk Edit3.
+std::string grayPng(std::uint32_t width, std::uint32_t height, std::string_view edit3) {
+    std::string header;
+    for (const std::uint32_t side : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((side >> shift) & 0xFF);
+    }
+    header += std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string rows(std::size_t{height} * (width + 1), '\0');
+    std::vector<Bytef> deflated(compressBound(static_cast<uLong>(rows.size())));
+    uLongf size = deflated.size();
+    compress(deflated.data(), &size, reinterpret_cast<const Bytef*>(rows.data()),
+             static_cast<uLong>(rows.size()));
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+           pngChunk("tEXt", "Edit3" + std::string(1, '\0') + std::string(edit3)) +
+           pngChunk("IDAT", std::string(reinterpret_cast<const char*>(deflated.data()), size)) +
+           pngChunk("IEND", "");
+}
+
+// A PNG over a reader's limit is refused naming the limit; one at it is read.
+TEST(ParamsPng, APngOverAReadersLimitNamesTheLimit) {
+    const std::string side = std::to_string(kMaxPngReadSide);
+    const std::string over = std::to_string(kMaxPngReadSide + 1);
+    const std::string largest(kMaxPngTextChunkBytes - 6, '5');  // the chunk holds "Edit3", a NUL and these
+    const std::pair<std::string, std::string> cases[] = {
+        {grayPng(kMaxPngReadSide + 1, 1, "5"), "a.png: not a readable PNG: it is " + over +
+                                                   " × 1 pixels, over the readers' limit of " + side + " × " +
+                                                   side},
+        {grayPng(1, kMaxPngReadSide + 1, "5"), "a.png: not a readable PNG: it is 1 × " + over +
+                                                   " pixels, over the readers' limit of " + side + " × " +
+                                                   side},
+        {grayPng(1, 1, largest + "5"), "a.png: not a readable PNG: its text chunk 'Edit3' holds " +
+                                           std::to_string(kMaxPngTextChunkBytes + 1) +
+                                           " bytes, over the readers' limit of " +
+                                           std::to_string(kMaxPngTextChunkBytes >> 20) + " MiB a chunk"},
+    };
+    for (const auto& [png, message] : cases) {
+        EXPECT_THROW_MESSAGE(parsePngParams(png, "a.png"), ParamsError, message);
+    }
+    EXPECT_EQ(parsePngParams(grayPng(kMaxPngReadSide, 1, "5"), "a.png").texts.at(3), "5");
+    EXPECT_EQ(parsePngParams(grayPng(1, 1, largest), "a.png").texts.at(3).size(), largest.size());
 }
 
 // --set takes fields only; a name that is none says which are closest.

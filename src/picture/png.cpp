@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
+#include "picture/limits.h"
 #include "picture/picture_file.h"
 
 // libpng reports errors by longjmp. Every function here that calls into it
@@ -18,8 +20,7 @@ namespace kestrune {
 namespace {
 
 constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
-constexpr png_uint_32 kMaxReadSide = 4096;
-constexpr png_alloc_size_t kMaxChunkBytes = 4u << 20;
+constexpr png_alloc_size_t kMaxChunkBytes = kMaxPngTextChunkBytes;
 
 void recordError(png_structp png, png_const_charp message) {
     *static_cast<std::string*>(png_get_error_ptr(png)) = message;
@@ -85,6 +86,44 @@ bool encodeInto(png_structp png, png_infop info, const Surface& surface, png_tex
 }
 
 // ---- reading
+
+std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+std::string mebibytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// A PNG over the readers' limits (limits.h) is refused with a message that
+// names the limit; libpng would refuse it too, but in its own words ("Invalid
+// IHDR data") or, for a text chunk it cannot hold, by losing its place in
+// the file. Only the chunks' lengths and types are looked at: whatever else
+// is wrong with the file is left to libpng.
+void checkLimits(std::string_view bytes) {
+    std::size_t at = kSignature.size();
+    while (bytes.size() - at >= 8) {
+        const std::uint32_t length = bigEndian32(bytes, at);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        const std::string_view data = bytes.substr(at + 8, length);
+        if (type == "IHDR" && data.size() >= 8) {
+            const std::uint32_t width = bigEndian32(data, 0), height = bigEndian32(data, 4);
+            if (width > kMaxPngReadSide || height > kMaxPngReadSide) {
+                throw PngReadError("it is " + std::to_string(width) + " × " + std::to_string(height) +
+                                   " pixels, over the readers' limit of " + std::to_string(kMaxPngReadSide) +
+                                   " × " + std::to_string(kMaxPngReadSide));
+            }
+        }
+        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && length > kMaxPngTextChunkBytes) {
+            const std::string keyword(data.substr(0, std::min(data.find('\0'), std::size_t{79})));
+            throw PngReadError("its text chunk '" + keyword + "' holds " + std::to_string(length) +
+                               " bytes, over the readers' limit of " + mebibytes(kMaxPngTextChunkBytes) +
+                               " a chunk");
+        }
+        if (bytes.size() - at - 8 < std::size_t{length} + 4) return;  // cut short: libpng says so
+        at += std::size_t{length} + 12;
+    }
+}
 
 struct Source {
     std::string_view bytes;
@@ -161,6 +200,7 @@ std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<Te
 bool hasPngSignature(std::string_view bytes) { return bytes.substr(0, kSignature.size()) == kSignature; }
 
 std::vector<TextChunk> readPngTexts(std::string_view bytes) {
+    checkLimits(bytes);
     std::string error;
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning,
                                                nullptr, boundedMalloc, boundedFree);
@@ -174,7 +214,7 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     // PNGs come from anywhere: bound what one may cost to read. The texts are
     // reached through the rows, so a picture far larger than ours is refused,
     // and no text chunk may grow past a few megabytes when inflated.
-    png_set_user_limits(png, kMaxReadSide, kMaxReadSide);
+    png_set_user_limits(png, kMaxPngReadSide, kMaxPngReadSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
 
     std::size_t rowBytes = 0;
@@ -201,6 +241,7 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
 }
 
 std::vector<std::uint8_t> decodePngRgb(std::string_view bytes) {
+    checkLimits(bytes);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))

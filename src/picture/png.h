@@ -4,8 +4,10 @@
 // Limits: writes 512 × 512, 8 bits per channel RGB, no alpha, no gamma or
 // time chunks (the same picture always gives the same bytes). Text chunks
 // are tEXt when the text is ASCII and uncompressed iTXt (UTF-8) otherwise.
-// Reads back text chunks only, from any PNG of at most 4096 × 4096 pixels
-// whose text chunks hold at most 4 MiB each (larger ones are dropped).
+// Reads back text chunks only, from any PNG within the limits of
+// picture/limits.h (its sides, its text chunks' sizes); a PNG over them is
+// a PngReadError that names the limit. A compressed text chunk that would
+// inflate past its limit is dropped.
 #pragma once
 
 #include <cstdint>

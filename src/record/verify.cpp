@@ -113,6 +113,21 @@ Verdict verifyFigureFile(const std::string& path) {
     if (!bytes)
         return {Verdict::Kind::Unreadable, std::string("cannot be read: ") + std::strerror(errno), "", "",
                 ""};
+    if (bytes->size() > kMaxParamsBytes) {
+        return {Verdict::Kind::Unreadable,
+                "cannot be read: larger than " + std::to_string(kMaxParamsBytes >> 20) +
+                    " MiB, the readers' limit",
+                "", "", ""};
+    }
+    if (hasPngSignature(*bytes)) {
+        // A PNG that cannot be read says why, a reader's limit included.
+        try {
+            readPngTexts(*bytes);
+        } catch (const PngReadError& e) {
+            return {Verdict::Kind::Unreadable, std::string("cannot be read: not a readable PNG: ") + e.what(),
+                    "", "", ""};
+        }
+    }
     // A BMP carries nothing but its pixels.
     const auto carried = bytes->starts_with("BM") ? std::nullopt : carriedSha256(*bytes);
     if (!carried) return {Verdict::Kind::NoChecksum, "no checksum", "", "", ""};
