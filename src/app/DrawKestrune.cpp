@@ -19,6 +19,7 @@
 #include "app/t_radio_group.h"
 #include "panel/errors.h"
 #include "picture/picture_file.h"
+#include "record/params.h"
 
 namespace {
 
@@ -119,6 +120,21 @@ void TForm1::guarded(Handler handler) {
     } catch (const std::exception& e) {
         showError(e.what());
     }
+}
+
+void TForm1::openFile(const std::string& path) {
+    kestrune::Params params;
+    try {
+        params = kestrune::readParamsFile(path);
+    } catch (const std::exception& e) {
+        showError(e.what());
+        return;
+    }
+    int spiralType = spiralTypeGroup->itemIndex();
+    int regionMask = regionMaskGroup->itemIndex();
+    params.applyTo(*this, spiralType, regionMask);
+    spiralTypeGroup->setItemIndex(spiralType);
+    regionMaskGroup->setItemIndex(regionMask);
 }
 
 void TForm1::showError(const std::string& message) {

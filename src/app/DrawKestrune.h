@@ -74,6 +74,13 @@ public:
     void onPDraw();              // Button4Click
     void onRegionMaskChanged();  // RadioGroup2Click
 
+    // The file given on the command line: the panel's fields and both
+    // selections from the parameters a record, a parameter file or a PNG
+    // carries (the record's panel before its draws), read as the
+    // renderer's --params reads them. No draw runs; a file that cannot be
+    // read shows in the error box and leaves the panel as it was.
+    void openFile(const std::string& path);
+
     // The panel's texts are the fields' texts (n: 1 ... 37).
     std::string text(int n) const override;
     void setText(int n, const std::string& text) override;

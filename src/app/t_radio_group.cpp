@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int itemIndex, QWidget* parent)
@@ -34,6 +35,12 @@ void TRadioGroup::takeTabAtSelection() {
 }
 
 int TRadioGroup::itemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::setItemIndex(int index) {
+    const QSignalBlocker quiet(group_);
+    group_->button(index)->setChecked(true);
+    takeTabAtSelection();
+}
 
 QAbstractButton* TRadioGroup::item(int index) const { return group_->button(index); }
 

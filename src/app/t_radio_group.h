@@ -14,6 +14,9 @@ public:
     TRadioGroup(const QString& caption, const QStringList& items, int itemIndex, QWidget* parent);
 
     int itemIndex() const;
+    // Selects item index as the stored selection is set: without a
+    // changed() report, so nothing runs.
+    void setItemIndex(int index);
     QAbstractButton* item(int index) const;
     int count() const;
 

@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: start state, wiring, Enter,
 // the error box, and the picture it shows.
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -346,6 +347,93 @@ private slots:
             w.control<QWidget>("Image1")->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown, expected);
         if (!k) QCOMPARE(shown.pixelColor(0, 0), QColor(200, 100, 50));
+    }
+
+    // kestrune FILE: a record, or a PNG that carries one, fills the panel and
+    // both selections with the record's panel before its draws; nothing is
+    // drawn. A file that cannot be read shows in the error box and changes
+    // nothing.
+    void aFileFillsThePanelAndSelectionsWithoutDrawing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("record") << QStringLiteral("r.txt");
+        QTest::newRow("PNG") << QStringLiteral("f.png");
+    }
+    void aFileFillsThePanelAndSelectionsWithoutDrawing() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("r.txt"));
+        const QString png = dir.filePath(QStringLiteral("f.png"));
+        QCOMPARE(runRenderer({QStringLiteral("--set"), QStringLiteral("k1=500"), QStringLiteral("--set"),
+                              QStringLiteral("Edit37= 7x"), QStringLiteral("--type"), QStringLiteral("1"),
+                              QStringLiteral("--mask"), QStringLiteral("2"), QStringLiteral("--draw"),
+                              QStringLiteral("phi"), QStringLiteral("--keep-partial"),
+                              QStringLiteral("--out"), png, QStringLiteral("--record"), record}),
+                 1);  // the phi draw stops on Edit37; the record keeps the panel it started from
+        Window w;
+        showActive(w.form.get());
+        w->openFile(dir.filePath(name).toStdString());
+        QVERIFY(w.errors.empty());
+        for (int n = 1; n <= kestrune::kFieldCount; ++n) {
+            const std::string expected = n == kestrune::field::k1  ? "500"
+                                         : n == kestrune::field::w ? " 7x"
+                                                                   : std::string(kestrune::defaultText(n));
+            QCOMPARE(w->text(n), expected);
+        }
+        QCOMPARE(w.group("RadioGroup1")->itemIndex(), 1);
+        QCOMPARE(w.group("RadioGroup2")->itemIndex(), 2);
+        QVERIFY(w->picture().empty());  // neither selection's change ran a draw
+        QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
+        // The user's draw then runs from what the file gave.
+        w.button("Button1")->click();
+        QCOMPARE(w->text(kestrune::field::phi1), std::string("14"));  // ArcTan(1 / (8 × 0.5))
+        QVERIFY(!w->picture().empty());
+    }
+
+    void aFileThatCannotBeReadShowsInTheErrorBox_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("BMP") << QStringLiteral("f.bmp") << QStringLiteral(": a BMP carries no parameters");
+        QTest::newRow("missing") << QStringLiteral("none.txt")
+                                 << QStringLiteral(": cannot be read: No such file or directory");
+        QTest::newRow("bad line") << QStringLiteral("bad.txt")
+                                  << QStringLiteral(":1: no field Edit38 (fields are Edit1 to Edit37)");
+    }
+    void aFileThatCannotBeReadShowsInTheErrorBox() {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QCOMPARE(runRenderer({QStringLiteral("--out"), dir.filePath(QStringLiteral("f.bmp"))}), 0);
+        QFile bad(dir.filePath(QStringLiteral("bad.txt")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("Edit38=1\nEdit3=5\n");
+        bad.close();
+        Window w;
+        showActive(w.form.get());
+        const QString path = dir.filePath(name);
+        w->openFile(path.toStdString());
+        QCOMPARE(w.errors.size(), std::size_t{1});
+        QCOMPARE(w.errors[0].caption, QStringLiteral("Lumarel"));
+        QCOMPARE(w.errors[0].icon, QMessageBox::Critical);
+        QVERIFY2(w.errors[0].text.startsWith(path + says), qPrintable(w.errors[0].text));
+        for (int n = 1; n <= kestrune::kFieldCount; ++n)
+            QCOMPARE(w->text(n), std::string(kestrune::defaultText(n)));
+        QCOMPARE(w.group("RadioGroup1")->itemIndex(), 0);
+        QCOMPARE(w.group("RadioGroup2")->itemIndex(), 1);
+        QVERIFY(w->isVisible());
+    }
+
+    // Two files, or an option neither Qt nor the window knows, is a usage
+    // error before any window.
+    void moreThanAFileIsAUsageError() {
+        for (const QStringList& arguments : {QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")},
+                                             QStringList{QStringLiteral("--prams")}}) {
+            QProcess app;
+            app.start(QStringLiteral(KESTRUNE_APP_BIN), arguments);
+            QVERIFY(app.waitForFinished(30000));
+            QCOMPARE(app.exitCode(), 2);
+            QVERIFY(
+                QString::fromUtf8(app.readAllStandardError()).contains(QStringLiteral("usage: kestrune")));
+        }
     }
 
     void withoutADisplayItSaysSo_data() {
