@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
@@ -93,6 +94,109 @@ TEST(Png, SamePixelsAsTheBmp) {
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(encodePng(surface, {{"Edit1", "1"}}), png);  // the same picture, the same bytes
+}
+
+// What libpng reads from a PNG: its header, its rows as stored (16-bit
+// samples big-endian) and its pHYs, if any.
+struct Decoded {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = -1;
+    std::vector<std::uint8_t> rows;
+    std::optional<std::pair<png_uint_32, int>> phys;  // pixels per unit in x and y (equal here), unit
+};
+
+Decoded decodeWithLibpng(const std::vector<std::uint8_t>& png) {
+    struct Source {
+        const std::vector<std::uint8_t>* bytes;
+        std::size_t at;
+    } source{&png, 0};
+    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    Decoded d;
+    if (setjmp(png_jmpbuf(p))) {
+        png_destroy_read_struct(&p, &info, nullptr);
+        ADD_FAILURE() << "libpng could not read the PNG";
+        return {};
+    }
+    png_set_read_fn(p, &source, [](png_structp q, png_bytep out, std::size_t n) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(q));
+        if (s->bytes->size() - s->at < n) png_error(q, "short");
+        std::memcpy(out, s->bytes->data() + s->at, n);
+        s->at += n;
+    });
+    png_read_info(p, info);
+    d.width = png_get_image_width(p, info);
+    d.height = png_get_image_height(p, info);
+    d.depth = png_get_bit_depth(p, info);
+    d.colourType = png_get_color_type(p, info);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(p, info, &x, &y, &unit) != 0 && x == y) d.phys = {x, unit};
+    const std::size_t rowBytes = png_get_rowbytes(p, info);
+    d.rows.resize(rowBytes * d.height);
+    for (png_uint_32 r = 0; r < d.height; ++r) png_read_row(p, d.rows.data() + r * rowBytes, nullptr);
+    png_read_end(p, nullptr);
+    png_destroy_read_struct(&p, &info, nullptr);
+    return d;
+}
+
+// Rows of every byte value, no two neighbours alike.
+std::vector<std::uint8_t> patternedRows(std::size_t count) {
+    std::vector<std::uint8_t> rows(count);
+    for (std::size_t i = 0; i < count; ++i) rows[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    return rows;
+}
+
+TEST(Png, AnySizeAndDepthAsStored) {
+    const struct {
+        std::uint32_t width, height;
+        int depth;
+        std::uint32_t dpi;
+    } cases[] = {{16, 16, 8, 0},
+                 {17, 3, 8, 300},
+                 {1000, 24, 16, 0},
+                 {33, 70, 16, 72},
+                 {600, 1800, 8, 0},
+                 // past the size deflated in one piece: deflated a band of rows at a time
+                 {8192, 1400, 16, 0}};
+    for (const auto& c : cases) {
+        const auto bytes =
+            patternedRows(std::size_t{c.width} * 3 * static_cast<std::size_t>(c.depth / 8) * c.height);
+        const RgbRows rows{c.width, c.height, c.depth, bytes};
+        const auto png = encodePng(rows, {{"Edit1", "1"}, {"Edit37", "七十五"}}, {c.dpi});
+        const Decoded d = decodeWithLibpng(png);
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                     std::to_string(c.depth));
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, c.height);
+        EXPECT_EQ(d.depth, c.depth);
+        EXPECT_EQ(d.colourType, PNG_COLOR_TYPE_RGB);
+        EXPECT_TRUE(d.rows == bytes);
+        if (c.dpi == 0) {
+            EXPECT_FALSE(d.phys);
+        } else {
+            // 300 dpi is 11811 pixels a metre, 72 dpi 2835.
+            ASSERT_TRUE(d.phys);
+            EXPECT_EQ(d.phys->first, c.dpi == 300 ? 11811u : 2835u);
+            EXPECT_EQ(d.phys->second, PNG_RESOLUTION_METER);
+        }
+        const auto texts = readPngTexts(std::string(png.begin(), png.end()));
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1].text, "七十五");
+    }
+}
+
+TEST(Png, UnwritableTextChunkIsAWriteError) {
+    const Surface surface;
+    for (const TextChunk& bad : std::vector<TextChunk>{{"", "x"},
+                                                       {std::string(80, 'k'), "x"},
+                                                       {" lead", "x"},
+                                                       {"two  blanks", "x"},
+                                                       {"tab\tkey", "x"},
+                                                       {"Edit1", std::string("a\0b", 3)}}) {
+        EXPECT_THROW(encodePng(surface, {bad}), EWriteError) << bad.keyword;
+    }
+    EXPECT_NO_THROW(encodePng(surface, {{std::string(79, 'k'), "x"}, {"after Edit3", ""}}));
 }
 
 class PictureFileTest : public ::testing::Test {

@@ -39,13 +39,6 @@ png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
 
 void boundedFree(png_structp, png_voidp block) { std::free(block); }
 
-bool isAscii(std::string_view s) {
-    for (const char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 std::string latin1ToUtf8(const char* s, std::size_t length) {
     std::string out;
     for (std::size_t i = 0; i < length; ++i) {
@@ -58,31 +51,6 @@ std::string latin1ToUtf8(const char* s, std::size_t length) {
         }
     }
     return out;
-}
-
-// ---- writing
-
-void appendBytes(png_structp png, png_bytep data, std::size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void flushNothing(png_structp) {}
-
-bool encodeInto(png_structp png, png_infop info, const Surface& surface, png_text* texts, int textCount,
-                png_bytep row) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    constexpr int n = Surface::kSize;
-    png_set_IHDR(png, info, n, n, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (textCount > 0) png_set_text(png, info, texts, textCount);
-    png_write_info(png, info);
-    for (int y = 0; y < n; ++y) {
-        surface.rgbRow(y, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    return true;
 }
 
 // ---- reading
@@ -160,42 +128,6 @@ bool readRest(png_structp png, png_infop info, int passes, png_bytep row, png_te
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts) {
-    std::string error;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::bad_alloc();
-    }
-    std::vector<std::uint8_t> out;
-    png_set_write_fn(png, &out, appendBytes, flushNothing);
-
-    std::vector<png_text> chunks(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        png_text& t = chunks[i];
-        t.key = const_cast<char*>(texts[i].keyword.c_str());
-        t.text = const_cast<char*>(texts[i].text.c_str());
-        if (isAscii(texts[i].text)) {
-            t.compression = PNG_TEXT_COMPRESSION_NONE;
-            t.text_length = texts[i].text.size();
-        } else {
-            t.compression = PNG_ITXT_COMPRESSION_NONE;
-            t.itxt_length = texts[i].text.size();
-            t.lang = const_cast<char*>("");
-            t.lang_key = const_cast<char*>("");
-        }
-    }
-    std::vector<png_byte> row(std::size_t{Surface::kSize} * 3);
-    const bool ok =
-        encodeInto(png, info, surface, chunks.data(), static_cast<int>(chunks.size()), row.data());
-    png_destroy_write_struct(&png, &info);
-    // Encoding into memory fails only on a malformed text chunk: the PNG
-    // could not be written.
-    if (!ok) throw EWriteError();
-    return out;
-}
 
 bool hasPngSignature(std::string_view bytes) { return bytes.substr(0, kSignature.size()) == kSignature; }
 

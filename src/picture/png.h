@@ -1,13 +1,14 @@
-// The PNG form of the picture, encoded into memory with libpng, and the text
-// chunks that let a figure carry the parameters it was drawn from.
+// The PNG form of the picture, encoded into memory (png_encoder.cpp), and
+// the text chunks that let a figure carry the parameters it was drawn from.
 //
-// Limits: writes 512 × 512, 8 bits per channel RGB, no alpha, no gamma or
-// time chunks (the same picture always gives the same bytes). Text chunks
-// are tEXt when the text is ASCII and uncompressed iTXt (UTF-8) otherwise.
-// Reads back text chunks only, from any PNG within the limits of
-// picture/limits.h (its sides, its text chunks' sizes); a PNG over them is
-// a PngReadError that names the limit. A compressed text chunk that would
-// inflate past its limit is dropped.
+// Writes RGB of any width and height, 8 or 16 bits per sample, no alpha, no
+// gamma or time chunks (the same picture always gives the same bytes), a
+// pHYs chunk only when a resolution is asked for. Text chunks are tEXt when
+// the text is ASCII and uncompressed iTXt (UTF-8) otherwise. Reads, with
+// libpng, from any PNG within the limits of picture/limits.h (its sides,
+// its text chunks' sizes); a PNG over them is a PngReadError that names the
+// limit. A compressed text chunk that would inflate past its limit is
+// dropped.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "picture/picture_format.h"
+#include "picture/rgb_rows.h"
 #include "render/surface.h"
 
 namespace kestrune {
@@ -27,7 +29,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The PNG's encoder in the format table (picture_format.h).
+struct PngOptions {
+    std::uint32_t dpi = 0;  // pixels per inch written as pHYs; 0 writes none
+};
+
+// The PNG of those rows and texts. EWriteError for a text chunk that cannot
+// be written (a keyword of other than 1 to 79 printable Latin-1 characters,
+// or with a leading, trailing or double blank; a text holding a NUL byte).
+std::vector<std::uint8_t> encodePng(const RgbRows& rows, const std::vector<TextChunk>& texts,
+                                    const PngOptions& options = {});
+
+// The PNG's encoder in the format table (picture_format.h): the surface's
+// 512 × 512 rows.
 std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts);
 
 bool hasPngSignature(std::string_view bytes);

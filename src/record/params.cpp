@@ -1,12 +1,22 @@
 #include "record/params.h"
 
+#include "picture/limits.h"
+#include "picture/png.h"
 #include "record/keys.h"
 
 namespace kestrune {
 
-ParamsError ParamsError::tooLarge(const std::string& fileName) {
+ParamsError ParamsError::tooLarge(const std::string& fileName, std::size_t limit) {
+    if (limit != kMaxParamsBytes) {
+        return ParamsError(fileName + ": larger than " + std::to_string(limit >> 20) +
+                           " MiB, which no PNG kestrune-render writes is");
+    }
     return ParamsError(fileName + ": larger than " + std::to_string(kMaxParamsBytes >> 20) +
                        " MiB, which no parameter file is");
+}
+
+std::size_t maxParamsFileBytes(std::string_view start) {
+    return hasPngSignature(start) ? static_cast<std::size_t>(kMaxPngFileBytes) : kMaxParamsBytes;
 }
 
 int selection(std::string_view key, std::string_view value, int last) {

@@ -44,8 +44,12 @@
 
 namespace kestrune {
 
-// No parameter file, record or PNG that carries one is larger.
+// No parameter file or record is larger; a PNG may be as large as the
+// largest the renderer writes (kMaxPngFileBytes, picture/limits.h).
 inline constexpr std::size_t kMaxParamsBytes = 64u << 20;
+
+// The largest file whose bytes begin so: a PNG's limit or a text's.
+std::size_t maxParamsFileBytes(std::string_view start);
 
 // What a parameter file sets. A key the file leaves out changes nothing.
 struct Params {
@@ -66,8 +70,8 @@ struct Params {
 class ParamsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    // A file larger than kMaxParamsBytes.
-    static ParamsError tooLarge(const std::string& fileName);
+    // A file larger than maxParamsFileBytes allows.
+    static ParamsError tooLarge(const std::string& fileName, std::size_t limit = kMaxParamsBytes);
 };
 
 // A selection's value: one digit from 0 to last, else std::invalid_argument

@@ -35,7 +35,8 @@ Params readParamsFile(const std::string& path) {
         while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
             bytes.append(buffer.data(), n);
             // A device that never ends (/dev/zero) is refused, not read on.
-            if (bytes.size() > kMaxParamsBytes) throw ParamsError::tooLarge(path);
+            if (const std::size_t limit = maxParamsFileBytes(bytes); bytes.size() > limit)
+                throw ParamsError::tooLarge(path, limit);
         }
         ok = !std::ferror(file.get());
     }

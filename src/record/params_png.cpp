@@ -1,3 +1,4 @@
+#include "picture/limits.h"
 #include "picture/png.h"
 #include "record/params.h"
 #include "record/shown_text.h"
@@ -17,7 +18,7 @@ bool isParamsKeyword(std::string_view keyword) {
 }  // namespace
 
 Params parsePngParams(std::string_view bytes, const std::string& fileName) {
-    if (bytes.size() > kMaxParamsBytes) throw ParamsError::tooLarge(fileName);
+    if (bytes.size() > kMaxPngFileBytes) throw ParamsError::tooLarge(fileName, kMaxPngFileBytes);
     std::vector<TextChunk> chunks;
     try {
         chunks = readPngTexts(bytes);

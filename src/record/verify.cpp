@@ -23,7 +23,7 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-// The file's bytes, at most kMaxParamsBytes and one more; nullopt with
+// The file's bytes, at most maxParamsFileBytes and one more; nullopt with
 // errno set when it cannot be read.
 std::optional<std::string> fileBytes(const std::string& path) {
     const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -32,7 +32,7 @@ std::optional<std::string> fileBytes(const std::string& path) {
     std::vector<char> buffer(65536);
     while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
         bytes.append(buffer.data(), n);
-        if (bytes.size() > kMaxParamsBytes) break;
+        if (bytes.size() > maxParamsFileBytes(bytes)) break;
     }
     if (std::ferror(file.get())) return std::nullopt;
     return bytes;
@@ -113,11 +113,10 @@ Verdict verifyFigureFile(const std::string& path) {
     if (!bytes)
         return {Verdict::Kind::Unreadable, std::string("cannot be read: ") + std::strerror(errno), "", "",
                 ""};
-    if (bytes->size() > kMaxParamsBytes) {
+    if (const std::size_t limit = maxParamsFileBytes(*bytes); bytes->size() > limit) {
         return {Verdict::Kind::Unreadable,
-                "cannot be read: larger than " + std::to_string(kMaxParamsBytes >> 20) +
-                    " MiB, the readers' limit",
-                "", "", ""};
+                "cannot be read: larger than " + std::to_string(limit >> 20) + " MiB, the readers' limit", "",
+                "", ""};
     }
     if (hasPngSignature(*bytes)) {
         // A PNG that cannot be read says why, a reader's limit included.
