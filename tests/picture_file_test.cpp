@@ -282,5 +282,47 @@ TEST_F(PictureFile, ReadOnlyFolderIsACreationErrorAndKeepsItsFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+// A batch's files stay out of sight until it is committed, then all stand
+// under their names at once; one that cannot be put in place stops the
+// commit there, naming it, with the files before it in place.
+TEST_F(PictureFile, BatchPlacesItsFilesOnlyOnCommit) {
+    put(dir_ / "b", kEarlier);
+    {
+        FileBatch batch;
+        batch.add((dir_ / "a").string(), bytes_);
+        batch.add((dir_ / "b").string(), bytes_);
+        EXPECT_EQ(batch.pending(), 2u);
+        EXPECT_EQ(tree().count("a"), 0u);
+        EXPECT_EQ(slurp(dir_ / "b"), kEarlier);
+        std::size_t placed = 9;
+        batch.commit(&placed);
+        EXPECT_EQ(placed, 2u);
+        EXPECT_EQ(batch.pending(), 0u);
+    }
+    EXPECT_EQ(tree(), (std::map<std::string, std::string>{{"a", "<picture>"}, {"b", "<picture>"}}));
+
+    {
+        FileBatch dropped;
+        dropped.add((dir_ / "c").string(), bytes_);
+        dropped.add((dir_ / "a").string(), kEarlier);
+    }
+    EXPECT_EQ(tree(), (std::map<std::string, std::string>{{"a", "<picture>"}, {"b", "<picture>"}}));
+
+    FileBatch failing;
+    failing.add((dir_ / "d").string(), kEarlier);
+    failing.add((dir_ / "e").string(), kEarlier);
+    failing.add((dir_ / "f").string(), kEarlier);
+    fs::create_directories(dir_ / "e" / "in the way");  // no file can be renamed over a folder
+    std::size_t placed = 9;
+    EXPECT_THROW_MESSAGE(failing.commit(&placed), EFCreateError,
+                         "ファイル " + (dir_ / "e").string() + " を作成できません");
+    EXPECT_EQ(placed, 1u);
+    EXPECT_EQ(tree(), (std::map<std::string, std::string>{{"a", "<picture>"},
+                                                          {"b", "<picture>"},
+                                                          {"d", "earlier"},
+                                                          {"e", "<folder>"},
+                                                          {"e/in the way", "<folder>"}}));
+}
+
 }  // namespace
 }  // namespace kestrune

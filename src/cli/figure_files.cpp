@@ -10,7 +10,7 @@ namespace kestrune {
 std::string softwareName() { return "kestrune-render " + std::string(kVersion); }
 
 int writeFigureFiles(const Record& record, const Figure& figure, const FigureFiles& files,
-                     std::vector<FileFailure>* failures) {
+                     std::vector<FileFailure>* failures, FileBatch* batch) {
     const auto attempt = [&](auto&& write) {
         try {
             write();
@@ -24,13 +24,18 @@ int writeFigureFiles(const Record& record, const Figure& figure, const FigureFil
             const PictureFormat format = formatFor(*files.picture, files.format);
             const auto texts = formatInfo(format).carriesTexts ? recordChunks(record, figure, softwareName())
                                                                : std::vector<TextChunk>{};
-            writeOutput(figure.picture, *files.picture, format, texts);
+            writeOutput(figure.picture, *files.picture, format, texts, batch);
         });
     }
     if (files.record) {
         attempt([&] {
             const std::string text = recordText(record, figure, softwareName());
-            writeFileAtomically(*files.record, std::vector<std::uint8_t>(text.begin(), text.end()));
+            const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+            if (batch) {
+                batch->add(*files.record, bytes);
+            } else {
+                writeFileAtomically(*files.record, bytes);
+            }
         });
     }
     if (figure.stop) return kDrawStopped;

@@ -37,7 +37,8 @@ std::string softwareName();
 // always (it makes the same stop again). The figure's status: kDrawStopped
 // when a draw stopped, else kNotWritten when a file could not be written
 // (each in *failures), else kOk.
+// With a batch, the files are added to it (durable once it is committed).
 int writeFigureFiles(const Record& record, const Figure& figure, const FigureFiles& files,
-                     std::vector<FileFailure>* failures);
+                     std::vector<FileFailure>* failures, FileBatch* batch = nullptr);
 
 }  // namespace kestrune

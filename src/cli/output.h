@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_file.h"
 #include "picture/picture_format.h"
 #include "render/picture.h"
 
@@ -14,7 +15,9 @@ namespace kestrune {
 // file out names (links followed, devices written in place; see
 // writeFileAtomically). Nothing when the picture is empty. A FileError when
 // it cannot; texts go into a form that carries them.
+// With a batch, a file is added to it instead (FileBatch: durable once the
+// batch is committed).
 void writeOutput(const Picture& picture, const std::string& out, PictureFormat format,
-                 const std::vector<TextChunk>& texts);
+                 const std::vector<TextChunk>& texts, FileBatch* batch = nullptr);
 
 }  // namespace kestrune

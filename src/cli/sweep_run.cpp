@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "cli/manifest_file.h"
@@ -44,37 +50,168 @@ void reportFigure(std::uint64_t i, const Figure& figure, const std::vector<FileF
     }
 }
 
-// Figure i rendered and its files written, a failure reported on stderr;
-// its manifest row (the pixels' hash only when a manifest is written).
-// *notWritten tells whether a file could not be written.
-ManifestRow sweepFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress, bool* notWritten) {
-    SweepFigure done = renderSweepFigure(job.sweep, job.base, i);
-    const Record& record = done.record;
-    const Figure& figure = done.figure;
-    std::vector<std::string>& values = done.values;
-    FigureFiles files{std::nullopt, job.format, std::nullopt, job.keepPartial};
-    if (job.picture) files.picture = job.picture->nameFor(i, values);
-    if (job.record) files.record = job.record->nameFor(i, values);
-    std::vector<FileFailure> failures;
-    const int status = writeFigureFiles(record, figure, files, &failures);
-    *notWritten = !failures.empty();
-    if (figure.stop || !failures.empty()) {
-        progress.clear();
-        reportFigure(i, figure, failures);
+// A sweep's files made durable in groups of this many figures, or of those
+// done within this time, whichever comes first: one flush to disk for the
+// group instead of one for each file, and no row waits long for its files.
+constexpr std::size_t kGroupFigures = 16;
+constexpr auto kGroupTime = std::chrono::seconds(1);
+
+// The figures' files and manifest rows, on a thread of their own, so that
+// the next figure is drawn while one is encoded and written. Rows keep the
+// figures' order, and each is added only once its figure's files are on
+// disk (FileBatch), so that nothing a manifest reports is lost.
+class FigureWriter {
+public:
+    FigureWriter(const SweepJob& job, ManifestFile* manifest, ProgressLine& progress)
+        : job_(job), manifest_(manifest), progress_(progress), thread_([this] { loop(); }) {}
+    ~FigureWriter() {
+        close();
+        if (thread_.joinable()) thread_.join();
     }
-    ManifestRow row;
-    row.index = i;
-    row.file = files.picture.value_or("");
-    row.values = std::move(values);
-    row.status = status;
-    if (figure.stop) {
-        row.error = manifestError(figure.stop->boxText, describe(*figure.stop));
-    } else if (!failures.empty()) {
-        row.error = manifestError(failures[0].boxText, failures[0].reason);
+    FigureWriter(const FigureWriter&) = delete;
+    FigureWriter& operator=(const FigureWriter&) = delete;
+
+    // Hands figure i over, waiting while another waits; false once a file
+    // that could not be written has ended the sweep.
+    bool push(std::uint64_t i, SweepFigure figure) {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return queue_.size() < 1 || stopped_; });
+        if (stopped_) return false;
+        queue_.emplace_back(i, std::move(figure));
+        changed_.notify_all();
+        return true;
     }
-    if (job.manifest) row.sha256 = pixelSha256(figure.picture);
-    return row;
-}
+
+    // Every figure handed over written and recorded: the sweep's status.
+    int finish() {
+        close();
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return status_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        ManifestRow row;
+        std::size_t files;  // the batch's files up to this figure's last one
+    };
+
+    void close() {
+        const std::lock_guard lock(lock_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+
+    void stop() {
+        const std::lock_guard lock(lock_);
+        stopped_ = true;
+        status_ = kNotWritten;
+        queue_.clear();
+        changed_.notify_all();
+    }
+
+    void loop() {
+        try {
+            for (;;) {
+                std::unique_lock lock(lock_);
+                changed_.wait(lock, [&] { return !queue_.empty() || closed_ || stopped_; });
+                if (queue_.empty() || stopped_) break;
+                auto [i, figure] = std::move(queue_.front());
+                queue_.pop_front();
+                changed_.notify_all();
+                lock.unlock();
+                write(i, figure);
+            }
+            if (!stopped_) commit();
+        } catch (...) {
+            failure_ = std::current_exception();
+            stop();
+        }
+    }
+
+    // Figure i's files added to the batch, a failure reported on stderr;
+    // the group committed when it is full, old enough, or a file failed.
+    void write(std::uint64_t i, SweepFigure& done) {
+        FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial};
+        if (job_.picture) files.picture = job_.picture->nameFor(i, done.values);
+        if (job_.record) files.record = job_.record->nameFor(i, done.values);
+        std::vector<FileFailure> failures;
+        const int status = writeFigureFiles(done.record, done.figure, files, &failures, &batch_);
+        if (done.figure.stop || !failures.empty()) {
+            progress_.clear();
+            reportFigure(i, done.figure, failures);
+        }
+        ManifestRow row;
+        row.index = i;
+        row.file = files.picture.value_or("");
+        row.values = std::move(done.values);
+        row.status = status;
+        if (done.figure.stop) {
+            row.error = manifestError(done.figure.stop->boxText, describe(*done.figure.stop));
+        } else if (!failures.empty()) {
+            row.error = manifestError(failures[0].boxText, failures[0].reason);
+        }
+        if (manifest_) row.sha256 = pixelSha256(done.figure.picture);
+        if (pending_.empty()) groupStart_ = Clock::now();
+        pending_.push_back({std::move(row), batch_.pending()});
+        // The first file that cannot be written ends the sweep: the next would fail alike.
+        if (!failures.empty() || pending_.size() >= kGroupFigures || Clock::now() - groupStart_ >= kGroupTime)
+            commit();
+        if (!failures.empty()) stop();
+        if (!stopped_) progress_.figureDone(status != kOk);
+    }
+
+    // The group's files put on disk, then the rows of the figures whose
+    // files all are; the first figure whose files are not ends the sweep.
+    void commit() {
+        std::size_t placed = 0;
+        std::optional<FileFailure> failed;
+        try {
+            batch_.commit(&placed);
+        } catch (const FileError& e) {
+            failed = FileFailure{errorBoxText(e.message()), whyFileFailed(e)};
+        }
+        std::vector<Pending> pending = std::move(pending_);
+        pending_.clear();
+        for (Pending& p : pending) {
+            const bool lost = failed && p.files > placed;
+            if (lost) {
+                progress_.clear();
+                std::fprintf(stderr, "kestrune-render: figure %llu: %s\n",
+                             static_cast<unsigned long long>(p.row.index), failed->reason.c_str());
+                if (p.row.status == kOk) p.row.status = kNotWritten;
+                if (p.row.error.empty()) p.row.error = manifestError(failed->boxText, failed->reason);
+            }
+            status_ = worse(status_, p.row.status);
+            if (!append(p.row) || lost) return stop();
+        }
+    }
+
+    // The row added to the manifest, if any; false after saying why not.
+    bool append(const ManifestRow& row) {
+        const std::string why = manifest_ ? manifest_->append(manifestLine(row)) : "";
+        if (why.empty()) return true;
+        progress_.clear();
+        std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
+        return false;
+    }
+
+    const SweepJob& job_;
+    ManifestFile* manifest_;
+    ProgressLine& progress_;
+    FileBatch batch_;
+    std::vector<Pending> pending_;
+    Clock::time_point groupStart_;
+    int status_ = kOk;
+    std::exception_ptr failure_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::uint64_t, SweepFigure>> queue_;
+    bool closed_ = false, stopped_ = false;
+    std::thread thread_;  // last: started once the rest is ready
+};
 
 bool fileCarries(const std::string& path, const std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -155,22 +292,13 @@ int runSweep(const SweepJob& job) {
     }
     if (const int status = checkFolders(job, done); status != kOk) return status;
     ProgressLine progress(figuresIn(job.sweep, job.shard) - done.size());
-    int status = kOk;
+    FigureWriter writer(job, manifest ? &*manifest : nullptr, progress);
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
         if (done.contains(i)) continue;
-        bool notWritten = false;
-        const ManifestRow row = sweepFigure(job, i, progress, &notWritten);
-        status = worse(status, row.status);
-        const std::string why = manifest ? manifest->append(manifestLine(row)) : "";
-        if (!why.empty()) {
-            progress.clear();
-            std::fprintf(stderr, "kestrune-render: %s\n", why.c_str());
-        }
-        // The first file that cannot be written ends the sweep: the next would fail alike.
-        if (notWritten || !why.empty()) return kNotWritten;
-        progress.figureDone(row.status != kOk);
+        if (!writer.push(i, renderSweepFigure(job.sweep, job.base, i))) break;
     }
-    progress.finish();
+    const int status = writer.finish();
+    if (status != kNotWritten) progress.finish();
     return status;
 }
 

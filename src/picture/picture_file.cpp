@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <exception>
+#include <memory>
+#include <set>
 
 #include "picture/file_target.h"
 
@@ -90,20 +93,37 @@ void takeOver(int fd, const FileTarget& target) {
     ::fchmod(fd, target.mode & 07777);
 }
 
-void replace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
+// The file that will replace the target, written beside it, not yet flushed.
+std::unique_ptr<TempFile> replacement(const std::string& path, const FileTarget& target,
+                                      std::span<const std::uint8_t> bytes) {
     if (target.kind == FileTarget::Kind::Regular && ::access(target.path.c_str(), W_OK) != 0) {
         throw EFCreateError(path, errno);  // a read-only file stays as it is
     }
     if (::access(folderOf(target.path).c_str(), W_OK | X_OK) != 0) throw EFCreateError(path, errno);
 
-    TempFile temp(target.path, path);
-    writeAllTo(temp.fd(), bytes, path);
-    takeOver(temp.fd(), target);
+    auto temp = std::make_unique<TempFile>(target.path, path);
+    writeAllTo(temp->fd(), bytes, path);
+    takeOver(temp->fd(), target);
+    return temp;
+}
+
+void replace(const std::string& path, const FileTarget& target, std::span<const std::uint8_t> bytes) {
+    const auto temp = replacement(path, target, bytes);
     // The picture is saved files' only copy: make it durable before it
     // replaces anything.
-    if (::fsync(temp.fd()) != 0 || !temp.close()) throw EWriteError(path, errno);
-    if (::rename(temp.name().c_str(), target.path.c_str()) != 0) throw EFCreateError(path, errno);
-    temp.keep();
+    if (::fsync(temp->fd()) != 0 || !temp->close()) throw EWriteError(path, errno);
+    if (::rename(temp->name().c_str(), target.path.c_str()) != 0) throw EFCreateError(path, errno);
+    temp->keep();
+}
+
+// The folder's entries made durable (the renames into it).
+void syncFolder(const std::string& folder, const std::string& path) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw EWriteError(path, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced) throw EWriteError(path, error);
 }
 
 // The target opened to be written in place. A regular file here is a
@@ -129,6 +149,79 @@ void writeInPlace(const std::string& path, const FileTarget& target, std::span<c
 }
 
 }  // namespace
+
+struct FileBatch::Staged {
+    std::string path;    // as given
+    std::string target;  // the name it replaces or creates
+    std::unique_ptr<TempFile> temp;
+};
+
+FileBatch::FileBatch() = default;
+FileBatch::~FileBatch() = default;
+
+std::size_t FileBatch::pending() const { return staged_.size(); }
+
+void FileBatch::add(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    const FileTarget target = fileTarget(path);
+    switch (target.kind) {
+        case FileTarget::Kind::Directory: throw EFCreateError(path, EISDIR);
+        case FileTarget::Kind::Other: writeInPlace(path, target, bytes); return;
+        case FileTarget::Kind::Missing:
+        case FileTarget::Kind::Regular: break;
+    }
+    staged_.push_back({path, target.path, replacement(path, target, bytes)});
+}
+
+namespace {
+
+// One flush for each file system: syncfs writes out every file on it (and
+// reports a write error of any), where an fsync for each file would wait
+// for the disk once per file.
+template <class Staged>
+void flushTogether(const std::vector<Staged>& staged) {
+    std::set<dev_t> synced;
+    for (const Staged& s : staged) {
+        struct stat st {};
+        if (::fstat(s.temp->fd(), &st) != 0) throw EWriteError(s.path, errno);
+        if (synced.insert(st.st_dev).second && ::syncfs(s.temp->fd()) != 0) throw EWriteError(s.path, errno);
+    }
+}
+
+// Each flushed file renamed over its name in turn, then the folders synced:
+// how many are in place; the error of the one that could not be, if any.
+template <class Staged>
+std::size_t placeInTurn(const std::vector<Staged>& staged, std::exception_ptr* failure) {
+    std::set<std::string> folders;
+    std::size_t renamed = 0;
+    for (const Staged& s : staged) {
+        const bool closed = s.temp->close();
+        if (!closed || ::rename(s.temp->name().c_str(), s.target.c_str()) != 0) {
+            *failure = closed ? std::make_exception_ptr(EFCreateError(s.path, errno))
+                              : std::make_exception_ptr(EWriteError(s.path, errno));
+            break;
+        }
+        s.temp->keep();
+        folders.insert(folderOf(s.target));
+        ++renamed;
+    }
+    for (const std::string& folder : folders) syncFolder(folder, staged[renamed - 1].path);
+    return renamed;
+}
+
+}  // namespace
+
+void FileBatch::commit(std::size_t* placed) {
+    if (placed) *placed = 0;
+    // Taken out first: whatever is not renamed below is removed on the way out.
+    const std::vector<Staged> staged = std::move(staged_);
+    staged_.clear();
+    flushTogether(staged);
+    std::exception_ptr failure;
+    const std::size_t renamed = placeInTurn(staged, &failure);
+    if (placed) *placed = renamed;
+    if (failure) std::rethrow_exception(failure);
+}
 
 void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name) {
     const PipeSignalHeld held;

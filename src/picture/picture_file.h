@@ -59,6 +59,39 @@ public:
 // A reader that goes away makes a write error, not a signal.
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Files written as writeFileAtomically writes them, made durable as a group:
+// a new or replaced regular file waits, written to its temporary file,
+// until commit() flushes the group to disk at once (one syncfs for each
+// file system the files are on, instead of an fsync for each file), renames
+// each over its name and flushes the folders the names are in. So once
+// commit() returns, every file added is on disk under its name; a file not
+// yet committed leaves what its name held as it was. Anything written in
+// place (a device, a FIFO, a descriptor's file) is written by add() at once.
+// Files that are never committed are removed with the batch.
+class FileBatch {
+public:
+    FileBatch();
+    ~FileBatch();
+    FileBatch(const FileBatch&) = delete;
+    FileBatch& operator=(const FileBatch&) = delete;
+
+    // The file's bytes written (writeFileAtomically's rules and errors).
+    void add(const std::string& path, std::span<const std::uint8_t> bytes);
+
+    // How many files were added since the last commit.
+    std::size_t pending() const;
+
+    // Every file added, on disk under its name, in the order added. On a
+    // failure, the files before the one that failed are in place (*placed
+    // of them), the rest are dropped, and the error (naming the file as
+    // given to add) is thrown.
+    void commit(std::size_t* placed = nullptr);
+
+private:
+    struct Staged;
+    std::vector<Staged> staged_;
+};
+
 // Writes every byte to an open descriptor (standard output, say): a write
 // error names `name`.
 void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name);
