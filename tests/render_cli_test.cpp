@@ -105,6 +105,34 @@ TEST_F(RenderCli, ErrorsSayWhichDrawStoppedAndWhy) {
     }
 }
 
+// An alias typed for a draw that reads its field as something else is
+// said on standard error; the run is as it would be by EditN.
+TEST_F(RenderCli, AnAliasThatADrawReadsOtherwiseIsSaid) {
+    const std::string radiusNote =
+        "kestrune-render: note: radius (Edit13) is, to the k-based draw, the gray level where both gratings "
+        "are "
+        "light; radius names the phi-based draw's reading (radius of the 中抜き and 外抜き masks)\n";
+    const std::string manifest = (dir_ / "m.csv").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"--set radius=200", radiusNote},
+        {"--set radius=200 --draw phi --draw k --draw k", radiusNote},
+        {"--sweep bg_blue=1,2 --manifest " + manifest,
+         "kestrune-render: note: bg_blue (Edit16) is, to the k-based draw, the gray level where both "
+         "gratings "
+         "are dark; bg_blue names the phi-based draw's reading (blue of the background colour)\n"},
+        {"--set Edit13=200", ""},
+        {"--set radius=200 --draw phi", ""},
+        {"--set annulus1=200", ""},
+        {"--set radius=200 --set radius=100", radiusNote},
+    };
+    for (const auto& [args, err] : cases) {
+        const Result r = run(args + " --out " + (dir_ / "f{bg_blue}.bmp").string());
+        EXPECT_EQ(r.status, 0) << args << r.err;
+        EXPECT_EQ(r.err, err) << args;
+        std::filesystem::remove(manifest);
+    }
+}
+
 // A failed draw writes no file that could pass for a figure, and leaves an
 // earlier one as it was; --keep-partial writes the picture as it was left.
 TEST_F(RenderCli, FailedDrawWritesNoFileUnlessKeepPartial) {

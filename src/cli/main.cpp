@@ -84,5 +84,7 @@ int main(int argc, char** argv) {
         std::cout << kestrune::fieldsText();
         return 0;
     }
+    for (const std::string& note : options.aliasNotes())
+        std::cerr << "kestrune-render: note: " << note << "\n";
     return options.isSweep() ? sweep(options) : render(options);
 }

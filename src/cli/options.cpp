@@ -11,6 +11,7 @@
 #include "panel/field_table.h"
 #include "record/carriable.h"
 #include "record/keys.h"
+#include "record/messages.h"
 #include "record/params.h"
 #include "record/verify.h"
 
@@ -62,6 +63,7 @@ void setField(Options& o, const std::string& assignment) {
     try {
         const Key key = parseKey(std::string_view(assignment).substr(0, eq), KeySet::Fields);
         o.panel.setText(key.field, assignment.substr(eq + 1));
+        o.typedFields.emplace_back(name, key.field);
     } catch (const std::invalid_argument& e) {
         throw UsageError{std::string("--set: ") + e.what()};
     }
@@ -93,6 +95,8 @@ void setRecord(Options& o, const std::string& file) {
 void addSweep(Options& o, const std::string& option) {
     try {
         o.sweepAxes.push_back(SweepAxis::parse(option));
+        const Key key = o.sweepAxes.back().key();
+        if (key.kind == KeyKind::Field) o.typedFields.emplace_back(o.sweepAxes.back().name(), key.field);
     } catch (const std::invalid_argument& e) {
         throw UsageError{std::string("--sweep: ") + e.what()};
     }
@@ -385,6 +389,15 @@ Record Options::record() const {
     r.regionMask = regionMask;
     for (const DrawKind* d : draws) r.draws.emplace_back(d->name);
     return r;
+}
+
+std::vector<std::string> Options::aliasNotes() const {
+    std::vector<std::string> notes;
+    for (const auto& [name, n] : typedFields) {
+        std::string note = aliasNote(name, n, draws);
+        if (!note.empty() && std::ranges::count(notes, note) == 0) notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
 int reportUsageError(const std::string& what) {

@@ -51,12 +51,17 @@ struct Options {
     bool help = false;
     bool version = false;
     bool fields = false;
+    std::vector<std::pair<std::string, int>>
+        typedFields;  // each --set and --sweep field: its name as typed, its number
 
     // What the options make: the panel before the draws, the selections and
     // the draws, as a record.
     Record record() const;
     bool isSweep() const { return !sweepAxes.empty(); }
     bool isVerify() const { return !verifyFiles.empty(); }
+    // A line for each field typed by an alias that a draw of the run reads
+    // as something else (messages.h, aliasNote).
+    std::vector<std::string> aliasNotes() const;
 };
 
 // The options the arguments (the program's name left out) ask for, the

@@ -20,7 +20,9 @@
 #include "picture/picture_file.h"
 #include "picture/picture_format.h"
 #include "record/carriable.h"
+#include "record/fields_doc.h"
 #include "record/figure.h"
+#include "record/keys.h"
 #include "record/messages.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
@@ -407,6 +409,18 @@ std::vector<DrawKindRow> drawKinds() {
     return kinds;
 }
 
+// What to say of a field typed as `name` for these draws: "" unless it is an
+// alias that one of them reads as something else (record/messages.h).
+std::string aliasNote(const std::string& name, const std::vector<std::string>& draws) {
+    const auto key = kestrune::findKey(name, kestrune::KeySet::Fields);
+    if (!key) return "";
+    std::vector<const kestrune::DrawKind*> kinds;
+    for (const std::string& draw : draws) {
+        if (const kestrune::DrawKind* kind = kestrune::drawNamed(draw)) kinds.push_back(kind);
+    }
+    return kestrune::aliasNote(name, key->field, kinds);
+}
+
 std::vector<FieldRow> fields() {
     std::vector<FieldRow> table;
     for (const kestrune::FieldInfo& f : kestrune::fieldTable()) {
@@ -420,7 +434,7 @@ std::vector<FieldRow> fields() {
                      {}};
         for (const kestrune::DrawKind& kind : kestrune::drawKinds()) {
             const std::string name(kind.name);
-            row.meanings.emplace_back(name, kind.meaning(f.number));
+            row.meanings.emplace_back(name, kestrune::fieldMeaning(kind, f.number));
             if (kind.reads(f.number)) row.readBy.push_back(name);
             if (kind.writes(f.number)) row.writtenBy.push_back(name);
         }
@@ -529,6 +543,7 @@ PYBIND11_MODULE(_kestrune, m) {
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
     m.def("fields", &fields);
+    m.def("alias_note", &aliasNote, py::arg("name"), py::arg("draws"));
     m.def(
         "verify_file",
         [](const std::string& path) {

@@ -23,6 +23,8 @@ std::string readAndWritten(const FieldInfo& f, std::string_view between) {
            drawList(f.number, &DrawKind::writes);
 }
 
+std::string meaningOf(const DrawKind& d, const FieldInfo& f) { return fieldMeaning(d, f.number); }
+
 std::string editName(const FieldInfo& f) { return "Edit" + std::to_string(f.number); }
 
 std::string orNone(std::string_view s) { return s.empty() ? "none" : std::string(s); }
@@ -43,17 +45,28 @@ std::string roff(std::string_view s) {
 
 }  // namespace
 
+std::string fieldMeaning(const DrawKind& d, int n) {
+    std::string meaning(d.meaning(n));
+    if (!meaning.empty() && d.misreadsAlias(n)) {
+        meaning += " (not what its alias " + std::string(fieldInfo(n).alias) +
+                   " says, which is another draw's reading)";
+    }
+    return meaning;
+}
+
 std::string fieldsText() {
     std::string out =
         "The fields of the panel. --set, --sweep and parameter files take a field by\n"
-        "its name EditN or its alias; what is printed names it EditN.\n";
+        "its name EditN or its alias; what is printed names it EditN. An alias names\n"
+        "one reading of its field; where another draw reads the field otherwise, that\n"
+        "draw's line says so, and so does a note when the alias is typed for it.\n";
     for (const FieldInfo& f : fieldTable()) {
         out += "\n" + editName(f) + " (" + std::string(f.alias) + "): default " + std::string(f.defaultText) +
                ", unit " + orNone(f.unit) + ", caption " +
                (f.caption.empty() ? "none" : "\"" + std::string(f.caption) + "\"") + "\n";
         for (const DrawKind& d : drawKinds()) {
-            const std::string_view meaning = d.meaning(f.number);
-            if (!meaning.empty()) out += "  " + std::string(d.label) + ": " + std::string(meaning) + "\n";
+            const std::string meaning = meaningOf(d, f);
+            if (!meaning.empty()) out += "  " + std::string(d.label) + ": " + meaning + "\n";
         }
         out += "  read by " + readAndWritten(f, "; written by ") + "\n";
     }
@@ -71,7 +84,7 @@ std::string fieldsMarkdown() {
     for (const FieldInfo& f : fieldTable()) {
         out += "| `" + editName(f) + "` | `" + std::string(f.alias) + "` | " + std::string(f.caption) +
                " | " + std::string(f.defaultText) + " | " + std::string(f.unit) + " | ";
-        for (const DrawKind& d : drawKinds()) out += std::string(d.meaning(f.number)) + " | ";
+        for (const DrawKind& d : drawKinds()) out += meaningOf(d, f) + " | ";
         out += readAndWritten(f, " | ") + " |\n";
     }
     return out;
@@ -84,7 +97,7 @@ std::string fieldsRoff() {
         out += "Default " + roff(f.defaultText) + "; unit " + roff(orNone(f.unit)) + "; caption " +
                (f.caption.empty() ? "none" : "\\(lq" + roff(f.caption) + "\\(rq") + ".\n";
         for (const DrawKind& d : drawKinds()) {
-            const std::string_view meaning = d.meaning(f.number);
+            const std::string meaning = meaningOf(d, f);
             if (!meaning.empty()) out += ".br\n" + roff(d.label) + ": " + roff(meaning) + ".\n";
         }
         out += ".br\nRead by " + readAndWritten(f, "; written by ") + ".\n";

@@ -5,7 +5,14 @@
 
 #include <string>
 
+#include "render/draws.h"
+
 namespace kestrune {
+
+// What draw d makes of field n, for people: its meaning, and where the
+// field's alias names another draw's reading, that it does not say this
+// one's. "" for a field d ignores.
+std::string fieldMeaning(const DrawKind& d, int n);
 
 std::string fieldsText();      // plain text for a terminal
 std::string fieldsMarkdown();  // a Markdown table

@@ -1,5 +1,6 @@
 #include "record/messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "panel/field_table.h"
@@ -66,6 +67,29 @@ std::string whyDrawStopped(const Exception& error, const PanelTexts& panel, cons
         return fault(description, error);
     }
     return shownText(error.message(), kShownFieldText);
+}
+
+std::string aliasNote(std::string_view name, int n, const std::vector<const DrawKind*>& draws) {
+    const std::string_view alias = fieldInfo(n).alias;
+    if (name != alias) return "";
+    std::string misread;
+    std::vector<const DrawKind*> said;
+    for (const DrawKind* draw : draws) {
+        if (!draw->misreadsAlias(n) || !draw->reads(n) || std::ranges::count(said, draw) != 0) continue;
+        said.push_back(draw);
+        misread += (misread.empty() ? "" : " and, to the ") + std::string(draw->label) + " draw, the " +
+                   std::string(draw->meaning(n));
+    }
+    if (misread.empty()) return "";
+    std::string line = std::string(alias) + " (Edit" + std::to_string(n) + ") is, to the " + misread;
+    for (const DrawKind& kind : drawKinds()) {
+        if (kind.reads(n) && !kind.misreadsAlias(n)) {
+            line += "; " + std::string(alias) + " names the " + std::string(kind.label) +
+                    " draw's reading (" + std::string(kind.meaning(n)) + ")";
+            break;
+        }
+    }
+    return line;
 }
 
 std::string whyFileFailed(const FileError& error) {

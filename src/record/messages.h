@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "panel/errors.h"
 #include "panel/panel.h"
@@ -25,6 +27,13 @@ inline constexpr std::size_t kShownFieldText = 200;
 // and the grid point it was met at, or that it came before the grid walk.
 std::string whyDrawStopped(const Exception& error, const PanelTexts& panel, const DrawKind& draw,
                            const DrawInputs& before);
+
+// What to tell someone who typed `name` for field n before running draws:
+// "" unless name is the field's alias and one of the draws reads the field
+// as something other than the alias says. Then: "radius (Edit13) is, to the
+// k-based draw, the gray level where both gratings are light; radius names
+// the phi-based draw's reading (radius of the 中抜き and 外抜き masks)".
+std::string aliasNote(std::string_view name, int n, const std::vector<const DrawKind*>& draws);
 
 // Why a file could not be written: its path and the system's reason.
 std::string whyFileFailed(const FileError& error);

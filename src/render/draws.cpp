@@ -295,6 +295,11 @@ constexpr FieldUse kPFields[] = {
 
 // clang-format on
 
+// radius and bg_red … bg_blue name what the phi-based draw reads; the
+// k-based draw reads the same fields as its four gray levels. (annulus1
+// and annulus2 are a ring to both draws, so their names hold for both.)
+constexpr int kKAliasMisreads[] = {field::radius, field::bg_red, field::bg_green, field::bg_blue};
+
 constexpr std::size_t kEngineKinds = 3;
 
 // The engine's kinds and room for one a test adds.
@@ -304,7 +309,7 @@ struct Table {
 };
 
 constexpr std::array<DrawKind, kEngineKinds> kEngineKindsTable = {{
-    {"k", "k-based", &kDraw, kKFields, kKCauses},
+    {"k", "k-based", &kDraw, kKFields, kKCauses, kKAliasMisreads},
     {"phi", "phi-based", &phiDraw, kPhiFields, kPhiCauses},
     {"p", "p-based", &pDraw, kPFields, kPCauses},
 }};
@@ -363,6 +368,13 @@ const FaultCause* DrawKind::causeOf(Fault fault, const DrawInputs& inputs) const
         // A field the cause reads that the draw could not have read either.
     }
     return nullptr;
+}
+
+bool DrawKind::misreadsAlias(int n) const {
+    for (const int misread : aliasMisreads) {
+        if (misread == n) return true;
+    }
+    return false;
 }
 
 std::span<const DrawKind> drawKinds() { return {table.kinds.data(), table.count}; }

@@ -57,6 +57,11 @@ struct DrawKind {
     DrawFunction draw;                             // paints; front ends call run()
     std::span<const FieldUse> fields;              // every field it reads or writes, in field order
     std::span<const FaultCause> faultCauses = {};  // in the order the draw meets them
+    // The fields this draw reads as something other than their alias says:
+    // the alias names another draw's reading (radius, the phi-based draw's
+    // mask radius, is a gray level to the k-based draw). Front ends say so
+    // where such an alias is typed for this draw.
+    std::span<const int> aliasMisreads = {};
 
     // draw(drawing) under the draws' floating-point environment (fpu.h); the
     // caller's control words are its own again on return, also by an exception.
@@ -66,6 +71,8 @@ struct DrawKind {
     std::string_view meaning(int n) const;
     bool reads(int n) const;
     bool writes(int n) const;
+    // Whether field n's alias names another draw's reading of it (aliasMisreads).
+    bool misreadsAlias(int n) const;
 
     // The cause of the fault the draw raised from inputs; nullptr where no
     // cause of the table holds (or a field of it cannot be read).

@@ -1,5 +1,7 @@
 """The panel as a mapping: names, defaults, values, and what it refuses."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -59,3 +61,29 @@ def test_to_dict_and_from_dict_round_trip():
     assert kestrune.Panel.from_dict(data) == panel
     assert kestrune.Panel.from_dict({"k1": "500", "Edit17": "x", "type": 1, "mask": 2}) == panel
     assert eval(repr(panel), {"kestrune": kestrune}) == panel
+
+
+# A field typed by an alias that a draw of the run reads as something else
+# warns, naming that draw's reading; by EditN, or for the draw the alias
+# names, it does not. The settings apply either way.
+RADIUS_NOTE = ("radius (Edit13) is, to the k-based draw, the gray level where both gratings are light; "
+               "radius names the phi-based draw's reading (radius of the 中抜き and 外抜き masks)")
+ALIAS_CASES = [
+    (lambda: kestrune.render(radius=200), RADIUS_NOTE),
+    (lambda: kestrune.render({"radius": 200}, "phi k"), RADIUS_NOTE),
+    (lambda: list(kestrune.sweep(draws="k", radius=[1, 2])), RADIUS_NOTE),
+    (lambda: kestrune.render(Edit13=200), None),
+    (lambda: kestrune.render(radius=200, draws="phi"), None),
+    (lambda: kestrune.render(annulus1=200), None),
+]
+
+
+@pytest.mark.parametrize("call, note", ALIAS_CASES)
+def test_an_alias_a_draw_reads_otherwise_warns(call, note):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        call()
+    notes = [str(w.message) for w in caught if issubclass(w.category, kestrune.AliasWarning)]
+    assert notes == ([] if note is None else [note])
+    assert all(w.filename == __file__ for w in caught)  # pointing at the caller's line
+    assert "another draw's reading" in kestrune.fields()[12].meanings["k"]

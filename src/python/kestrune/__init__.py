@@ -7,7 +7,7 @@ by the same engine as the window and kestrune-render, to the same pixels.
     figure.save("k500.png")                     # as kestrune-render writes it
 """
 
-from ._errors import (ConversionError, DrawError, FloatOverflowError, IntegerDivideError,
+from ._errors import (AliasWarning, ConversionError, DrawError, FloatOverflowError, IntegerDivideError,
                       InvalidOperationError, ParamsError, SaveError, ZeroDivideError)
 from ._fields import Field, fields
 from ._figure import DRAWS, Figure, Record, render
@@ -17,7 +17,7 @@ from ._params import Verification, read_params, verify
 from ._sweep import sweep
 
 __all__ = [
-    "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
+    "AliasWarning", "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
     "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
     "Verification", "ZeroDivideError", "fields", "read_params", "render", "sweep", "verify",
 ]

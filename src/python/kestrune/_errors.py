@@ -165,3 +165,12 @@ class SaveError(OSError):
 class ParamsError(ValueError):
     """A parameter file, record or PNG that does not read; the message names
     the file and the line or text chunk."""
+
+
+class AliasWarning(UserWarning):
+    """A field set by an alias that one of the draws reads as something
+    else: ``radius``, ``bg_red``, ``bg_green`` and ``bg_blue`` name what the
+    phi-based draw reads, and the k-based draw reads the same fields as its
+    gray levels. The settings still apply; ``EditN`` names a field without
+    the warning, and ``warnings.simplefilter("ignore", AliasWarning)``
+    silences it."""

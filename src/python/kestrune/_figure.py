@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import hashlib
 import os
+import warnings
 from typing import (TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Protocol, Tuple, Union,
                     runtime_checkable)
 
@@ -361,14 +362,21 @@ def _raise_failure(failure: Optional[_kestrune.WriteFailure], name: bytes) -> No
 
 
 def start(panel: Union[None, Record, _panel.Settings], draws: Optional[Draws],
-          fields: Mapping[str, Any]) -> Tuple[Panel, Tuple[str, ...]]:
-    """The panel a render starts from (the fields set on it) and its draws."""
+          fields: Mapping[str, Any], swept: Iterable[str] = ()) -> Tuple[Panel, Tuple[str, ...]]:
+    """The panel a render starts from (the fields set on it) and its draws;
+    an AliasWarning for each name typed (in a mapping, as a keyword or
+    swept) that one of the draws reads as something else."""
     if isinstance(panel, Record):
         start_panel, default_draws = panel.panel.copy(), panel.draws or ("k",)
     else:
         start_panel, default_draws = Panel(panel or ()), ("k",)
     start_panel.update(fields)
-    return start_panel, _draw_names(default_draws if draws is None else draws)
+    draw_names = _draw_names(default_draws if draws is None else draws)
+    typed = [*(panel if isinstance(panel, Mapping) and not isinstance(panel, Panel) else ()), *fields, *swept]
+    for note in dict.fromkeys(_kestrune.alias_note(name, list(draw_names)) for name in typed if isinstance(name, str)):
+        if note:
+            warnings.warn(note, _errors.AliasWarning, stacklevel=3)
+    return start_panel, draw_names
 
 
 def run(record: Record, result: Optional[_kestrune.RenderResult] = None) -> Figure:

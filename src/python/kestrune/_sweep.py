@@ -55,7 +55,7 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         it again.
     """
     order = _kestrune.SweepOrder([_axis(name, v) for name, v in values.items()])
-    panel, draw_names = start(base, draws, {})
+    panel, draw_names = start(base, draws, {}, values)
     base_state = state(Record(panel, draw_names))
     for index in range(len(order)):
         made = order.render(base_state, index)  # the engine's combination, as kestrune-render's
