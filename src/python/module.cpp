@@ -123,8 +123,12 @@ RenderResult rendered(Render&& renderIt) {
     {
         py::gil_scoped_release released;
         figure = renderIt();
-        if (const kestrune::Surface* surface = figure.picture.surface()) copyRgb(*surface, rgb);
-        sha256 = kestrune::pixelSha256(figure.picture);
+        // The SHA-256 of the rows just made, rather than of the surface's
+        // pixels converted to rows once more.
+        if (const kestrune::Surface* surface = figure.picture.surface()) {
+            copyRgb(*surface, rgb);
+            sha256 = kestrune::rgbSha256({rgb, static_cast<std::size_t>(image.nbytes())});
+        }
     }
     RenderResult result{
         figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt, std::nullopt};

@@ -124,6 +124,14 @@ class Panel(Mapping):  # type: ignore[type-arg]
         **names
             Further settings by name.
         """
+        if isinstance(settings, Panel):
+            # Another panel's texts and selections are valid as they are: copied
+            # whole, not key by key (render() copies a panel every time).
+            if self._read_only:
+                raise TypeError("this panel is part of a figure or record and is read-only: copy() it to change it")
+            self._texts = list(settings._texts)
+            self._selections = dict(settings._selections)
+            settings = ()
         pairs = settings.items() if isinstance(settings, Mapping) else settings
         for name, value in pairs:
             self[name] = value
