@@ -167,42 +167,75 @@ struct Findings {
     std::int64_t mismatches = 0;       // decided unlike the x87
     double largestDifference = 0;      // |fast level − x87 level| before rounding, in level units
     double smallestPassingMargin = 0;  // the least margin under which no decided answer would differ
+    double largestShare = 0;           // of a difference in its lane's bound (fast_sine.h)
 };
 
-// Arguments x_i (extended) through one path's kernel at the given margin,
-// each answer held to the x87's.
-void compare(const Quantiser& q, Path path, double margin, const std::vector<Ext>& xs, Findings& found) {
-    const auto count = static_cast<int>((xs.size() + 3) / 4 * 4);
-    std::vector<double> hi(static_cast<std::size_t>(count), NAN), lo(hi), values(hi);
-    std::vector<std::int16_t> out(static_cast<std::size_t>(count)), bare(out);
-    for (std::size_t i = 0; i < xs.size(); ++i) {
-        hi[i] = static_cast<double>(xs[i]);
-        lo[i] = static_cast<double>(xs[i] - static_cast<Ext>(hi[i]));
+// A lane's slack in level units, and the factor its margin grows by, as
+// fast_sine.h states them.
+double slackInLevels(const Quantiser& q, Ext product, Ext x) {
+    return q.scale / 2.0 * 0x1p-62 * static_cast<double>(std::fabs(product) + std::fabs(x));
+}
+double marginFactor(double slack) { return 1 + slack * 0x1p40; }
+
+// Arguments as the draws form them, T + n × θ with T extended, for one n.
+struct Formed {
+    std::int32_t n = 0;
+    std::vector<Ext> terms;
+    std::vector<double> thetas;
+};
+
+// The fast answers (and values before rounding) for args at a margin.
+std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double margin, const Formed& args,
+                                      std::vector<double>* values = nullptr) {
+    const auto count = (args.terms.size() + 3) / 4 * 4;
+    std::vector<double> hi(count, NAN), lo(count, NAN), theta(count, 0);
+    for (std::size_t i = 0; i < args.terms.size(); ++i) {
+        const fastsine::TermParts parts = fastsine::partsOf(args.terms[i]);
+        hi[i] = parts.hi;
+        lo[i] = parts.lo;
+        theta[i] = args.thetas[i];
     }
+    const fastsine::ArgumentRows rows{hi.data(), lo.data(), theta.data(), static_cast<double>(args.n)};
+    std::vector<std::int16_t> out(count);
+    if (values) values->assign(count, 0);
     if (q.scale == 0) {
-        fastsine::lightness(path, hi.data(), lo.data(), count, margin, out.data());
-        fastsine::lightness(path, hi.data(), lo.data(), count, 0, bare.data());
+        fastsine::lightness(path, rows, static_cast<int>(count), margin, out.data());
     } else {
-        fastsine::levels(path, hi.data(), lo.data(), count, q.scale, q.mirrored, margin, out.data(),
-                         values.data());
-        fastsine::levels(path, hi.data(), lo.data(), count, q.scale, q.mirrored, 0, bare.data());
+        fastsine::levels(path, rows, static_cast<int>(count), q.scale, q.mirrored, margin, out.data(),
+                         values ? values->data() : nullptr);
     }
-    for (std::size_t i = 0; i < xs.size(); ++i) {
+    return out;
+}
+
+// Arguments through one path's kernel at the given margin, each answer held
+// to the x87's.
+void compare(const Quantiser& q, Path path, double margin, const Formed& args, Findings& found) {
+    std::vector<double> values;
+    const std::vector<std::int16_t> out = fastAnswers(q, path, margin, args, &values);
+    const std::vector<std::int16_t> bare = fastAnswers(q, path, 0, args);
+    for (std::size_t i = 0; i < args.terms.size(); ++i) {
         Ext value = 0;
-        const std::int32_t x87 = x87Answer(q, xs[i], value);
+        const Ext x = sineArgument({args.n, 1.0, 1.0}, args.terms[i], args.thetas[i]);
+        const std::int32_t x87 = x87Answer(q, x, value);
         if (out[i] != fastsine::kUndecided) {
             ++found.decided;
             if (out[i] != x87) ++found.mismatches;
         }
-        if (q.scale != 0 && std::fabs(hi[i]) < fastsine::kReach) {
-            const double difference = std::fabs(values[i] - static_cast<double>(value));
-            found.largestDifference = std::max(found.largestDifference, difference);
-            if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
-                const double fromHalf = std::fabs(std::fabs(values[i] - std::nearbyint(values[i])) - 0.5);
-                found.smallestPassingMargin = std::max(found.smallestPassingMargin, fromHalf);
-            }
+        if (q.scale == 0 || std::fabs(x) >= fastsine::kReach) continue;
+        const double difference = std::fabs(values[i] - static_cast<double>(value));
+        const double slack = slackInLevels(q, static_cast<Ext>(args.n) * args.thetas[i], x);
+        found.largestDifference = std::max(found.largestDifference, difference);
+        found.largestShare = std::max(found.largestShare, difference / (0x1.2p-40 + slack));
+        if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
+            const double fromHalf = std::fabs(std::fabs(values[i] - std::nearbyint(values[i])) - 0.5);
+            found.smallestPassingMargin =
+                std::max(found.smallestPassingMargin, fromHalf / marginFactor(slack));
         }
     }
+}
+
+void compare(const Quantiser& q, Path path, double margin, const std::vector<Ext>& xs, Findings& found) {
+    compare(q, path, margin, {0, xs, std::vector<double>(xs.size(), 0.0)}, found);
 }
 
 // x and its extended neighbours: every one within 1024 steps of the
@@ -256,12 +289,38 @@ std::vector<Ext> boundaryArguments(const Quantiser& q, int b) {
 const Quantiser kQuantisers[] = {{0, false},   {127, false},  {127, true},
                                  {255, false}, {1000, false}, {1001, false}};
 
-Findings acrossBoundaries(Path path, double margin) {
+// The x87's x of T + n × θ next to base: T = base − n × θ and its
+// neighbours, for spiral counts as the panels have them and one whose
+// n × θ is near the largest |x| taken, so that both of the x87's roundings
+// count.
+Formed formedNear(Ext base, int choice) {
+    struct Spiral {
+        std::int32_t n;
+        double theta;
+    };
+    constexpr Spiral kSpirals[] = {{8, 0.7853981633974483}, {-15, 2.9441970937399127}, {330000, 3.1376}};
+    const Spiral& spiral = kSpirals[choice % 3];
+    const Ext product = static_cast<Ext>(spiral.n) * spiral.theta;
+    Formed formed{spiral.n, neighbours(base - product), {}};
+    formed.thetas.assign(formed.terms.size(), spiral.theta);
+    return formed;
+}
+
+// Next to every boundary: the arguments themselves (n = 0), or formed as
+// T + n × θ.
+Findings acrossBoundaries(Path path, double margin, bool formed = false) {
     Findings found;
     for (const Quantiser& q : kQuantisers) {
         const int boundaries = q.scale == 0 ? 1 : q.scale;
         for (int b = 0; b < boundaries; ++b) {
-            for (const Ext base : boundaryArguments(q, b)) compare(q, path, margin, neighbours(base), found);
+            int choice = b;
+            for (const Ext base : boundaryArguments(q, b)) {
+                if (formed) {
+                    compare(q, path, margin, formedNear(base, choice++), found);
+                } else {
+                    compare(q, path, margin, neighbours(base), found);
+                }
+            }
         }
     }
     return found;
@@ -269,9 +328,9 @@ Findings acrossBoundaries(Path path, double margin) {
 
 void report(const char* what, const Findings& found) {
     std::cout << what << ": " << found.decided << " answers decided fast, " << found.mismatches
-              << " unlike the x87; largest difference " << found.largestDifference
-              << " level units; smallest margin that passes " << found.smallestPassingMargin << " (margin "
-              << fastsine::kMargin << ")\n";
+              << " unlike the x87; largest difference " << found.largestDifference << " level units, at most "
+              << found.largestShare << " of its bound; smallest margin that passes "
+              << found.smallestPassingMargin << " (margin " << fastsine::kMargin << ")\n";
 }
 
 TEST(FastSine, NextToEveryBoundaryTheFastAnswerIsTheX87s) {
@@ -282,10 +341,27 @@ TEST(FastSine, NextToEveryBoundaryTheFastAnswerIsTheX87s) {
         EXPECT_GT(found.decided, 0);
         EXPECT_LT(found.largestDifference, fastsine::kMargin / 1000);
         EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000);
+        EXPECT_LT(found.largestShare, 1);
         RecordProperty(std::string(nameOf(path)) + "_largest_difference",
                        std::to_string(found.largestDifference));
         RecordProperty(std::string(nameOf(path)) + "_smallest_passing_margin",
                        std::to_string(found.smallestPassingMargin));
+    }
+}
+
+// The same with the arguments formed as the draws form them, T + n × θ,
+// where the x87 rounds twice: the slack of x (fast_sine.h) holds the
+// difference, and the margin grown by it keeps every answer the x87's.
+TEST(FastSine, FormedAsTheDrawsFormThemTheFastAnswerIsTheX87s) {
+    for (Path path : fastPaths()) {
+        const Findings found = acrossBoundaries(path, fastsine::margin(), true);
+        report((std::string(nameOf(path)) + ", formed").c_str(), found);
+        EXPECT_EQ(found.mismatches, 0) << nameOf(path);
+        EXPECT_GT(found.decided, 0);
+        EXPECT_LT(found.largestShare, 1);
+        EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000);
+        RecordProperty(std::string(nameOf(path)) + "_formed_largest_share",
+                       std::to_string(found.largestShare));
     }
 }
 
@@ -294,9 +370,12 @@ TEST(FastSine, NextToEveryBoundaryTheFastAnswerIsTheX87s) {
 TEST(FastSine, WithoutTheMarginAnswersDiffer) {
     fastsine::testing::setMargin(0);
     const Findings found = acrossBoundaries(fastsine::bestPath(), fastsine::margin());
+    const Findings formed = acrossBoundaries(fastsine::bestPath(), fastsine::margin(), true);
     fastsine::testing::setMargin(fastsine::kMargin);
     report("margin 0", found);
+    report("margin 0, formed", formed);
     EXPECT_GT(found.mismatches, 0);
+    EXPECT_GT(formed.mismatches, 0);
 }
 
 // Whole figures: every point of the grid with the panel's default gratings,

@@ -130,6 +130,16 @@ public:
     // and point(column, x, y) shades each point. prepare raises no fault.
     template <class Column, class Prepare, class Point>
     void shadeByColumn(Prepare&& prepare, Point&& point) {
+        shadeColumns<Column>(prepare, [&](const Column& column, int x, Cell* cells, int& y) {
+            for (; y < side_; ++y) cells[y] = point(column, x, y);
+        });
+    }
+
+    // shadeByColumn with the loop over a column's points in fill(column, x,
+    // cells, y), which shades the rows from y on in order, y at the row it
+    // is at, so that a fault it lets out stops the column there.
+    template <class Column, class Prepare, class Fill>
+    void shadeColumns(Prepare&& prepare, Fill&& fill) {
         std::atomic<int> firstFaultColumn{side_};
         DrawPool::shared().run(side_, [&](int x) {
             if (x > firstFaultColumn.load(std::memory_order_relaxed)) {
@@ -141,7 +151,7 @@ public:
             prepare(x, column);
             int y = 0;
             try {
-                for (; y < side_; ++y) cells[y] = point(std::as_const(column), x, y);
+                fill(std::as_const(column), x, cells, y);
             } catch (...) {
                 ends_[static_cast<std::size_t>(x)] = {y, currentFault()};
                 int seen = firstFaultColumn.load(std::memory_order_relaxed);
@@ -161,14 +171,19 @@ public:
     // written, carrying its point (x, row).
     template <class Admit, class ColourOf>
     void commit(Surface& surface, Picture& picture, Admit&& admit, ColourOf&& colourOf) const {
-        for (int x = 0; x < side_; ++x) {
-            const ColumnEnd end = ends_[static_cast<std::size_t>(x)];
-            const Cell* column = &cells_[index(x, 0)];
-            for (int y = 0; y < end.row; ++y) {
-                if (admit(x, y)) surface.write(x, y, colourOf(column[y]));
+        for (int x = 0; x < side_;) {
+            // Where nothing watches the progress, a block of whole columns is
+            // written row by row, a cache line of the surface at a time; the
+            // surface ends the same, and so does the progress.
+            const int end = std::min(side_, x + kBlock);
+            if (!picture.watched() && whole(x, end)) {
+                commitBlock(surface, x, end, admit, colourOf);
+                for (; x < end; ++x) picture.setProgress(x);
+                continue;
             }
-            if (end.fault != Fault::None) raise(end.fault, {x, end.row});
+            commitColumn(surface, x, admit, colourOf);
             picture.setProgress(x);
+            ++x;
         }
         picture.setProgress(0);
     }
@@ -178,6 +193,37 @@ private:
         int row;  // the rows before it are shaded
         Fault fault;
     };
+
+    static constexpr int kBlock = 16;  // columns: a 64-byte line of the surface's rows
+
+    // Whether the columns from … end − 1 are shaded whole, without a fault.
+    bool whole(int from, int end) const {
+        for (int x = from; x < end; ++x) {
+            if (ends_[static_cast<std::size_t>(x)].row != side_) return false;
+        }
+        return true;
+    }
+
+    // The writes of the whole columns from … end − 1, row by row.
+    template <class Admit, class ColourOf>
+    void commitBlock(Surface& surface, int from, int end, Admit& admit, ColourOf& colourOf) const {
+        for (int y = 0; y < side_; ++y) {
+            for (int x = from; x < end; ++x) {
+                if (admit(x, y)) surface.write(x, y, colourOf(cells_[index(x, y)]));
+            }
+        }
+    }
+
+    // One column's writes, then its fault raised if it has one.
+    template <class Admit, class ColourOf>
+    void commitColumn(Surface& surface, int x, Admit& admit, ColourOf& colourOf) const {
+        const ColumnEnd end = ends_[static_cast<std::size_t>(x)];
+        const Cell* column = &cells_[index(x, 0)];
+        for (int y = 0; y < end.row; ++y) {
+            if (admit(x, y)) surface.write(x, y, colourOf(column[y]));
+        }
+        if (end.fault != Fault::None) raise(end.fault, {x, end.row});
+    }
 
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(x) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(y);

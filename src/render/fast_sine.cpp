@@ -57,21 +57,21 @@ void countFallback(bool tie) {
     if (tie) tieCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void levels(Path p, const double* hi, const double* lo, int count, int scale, bool mirrored, double m,
+void levels(Path p, const ArgumentRows& rows, int count, int scale, bool mirrored, double m,
             std::int16_t* out, double* values) {
     const double halfScale = scale / 2.0;  // exact: 63.5, 127.5, 500, 500.5
     if (p == Path::Avx2) {
-        avx2::levelsKernel(hi, lo, count, halfScale, mirrored, m, out, values);
+        avx2::levelsKernel(rows, count, halfScale, mirrored, m, out, values);
     } else {
-        sse2::levelsKernel(hi, lo, count, halfScale, mirrored, m, out, values);
+        sse2::levelsKernel(rows, count, halfScale, mirrored, m, out, values);
     }
 }
 
-void lightness(Path p, const double* hi, const double* lo, int count, double m, std::int16_t* out) {
+void lightness(Path p, const ArgumentRows& rows, int count, double m, std::int16_t* out) {
     if (p == Path::Avx2) {
-        avx2::lightnessKernel(hi, lo, count, m, out);
+        avx2::lightnessKernel(rows, count, m, out);
     } else {
-        sse2::lightnessKernel(hi, lo, count, m, out);
+        sse2::lightnessKernel(rows, count, m, out);
     }
 }
 

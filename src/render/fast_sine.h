@@ -11,8 +11,16 @@
 // kReach or is not a number, takes the x87 path exactly as before.
 //
 // The bound, step by step, for |x| < kReach = 2^20:
-// - x: formed on the x87 as before (radial term + n × θ) and split exactly,
-//   hi = x rounded to a double, lo = x − hi (an x87 value has 64 bits).
+// - x: the x87 forms T + n × θ (T the radial term, an extended value),
+//   rounding n × θ and then the sum to 64 bits: within 2^−64 × (|n × θ| +
+//   |x|) of the exact sum. The kernels form the exact sum in double-double
+//   instead (T split exactly, hi = T rounded to a double, lo = T − hi; n × θ
+//   exactly as Dekker's product; a two-sum), within 2^−100 × (|T| + |n × θ|
+//   + |x|) of it, and take slack = 2^−62 × (|n × θ| + |x|), twice the sum of
+//   both, as their distance from the x87's x. In level units it is
+//   halfScale × slack (the sine moves no faster than its argument): below
+//   2^−40 for |n × θ| + |x| < 2^13, the arguments of the default panels,
+//   and up to 2^−31 at |x| = 2^20 with n × θ as large.
 // - Reduction by π (fast_sine_kernel.inc): j = nearest(hi / π), y = x − jπ
 //   in double-double with π in three parts; j × P1 and j × P2 are exact,
 //   every sum a two-sum, so y is within 2^−80 of x − jπ; dropping y's low
@@ -27,15 +35,20 @@
 //   2^−44 (a value below 1024); the x87's own, 2^−54.
 // In level units, with the scale at most 1001: 500.5 × (2^−53 + 2^−53 +
 // 2^−49.3) + 2^−44 + 2^−54 < 2^−39.8. kMargin = 2^−30 is a thousand times
-// that. The light/dark decision needs only the sign of sin y: where
-// |y| > 2 × kMargin / 63.5, |sin x| > 2^−36, and FSIN is within 2^−49.3 of
-// it (the j-th multiple of π lies j × |π − π66| from FSIN's, which the
-// |x| × 1.3 × 10⁻²¹ term holds).
+// that. Where x's slack counts, a lane's margin grows with it in the same
+// proportion: margin × (1 + 2^40 × halfScale × slack), so that the margin
+// stays a thousand times the lane's whole bound, and a margin of 0 is 0.
+// The light/dark decision needs only the sign of sin y: where
+// |y| > 2 × margin / 63.5 (the lane's margin, with halfScale 63.5),
+// |sin x| > 2^−36, and FSIN is within 2^−49.3 of it (the j-th multiple of π
+// lies j × |π − π66| from FSIN's, which the |x| × 1.3 × 10⁻²¹ term holds).
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
+#include "render/fast_sine_rows.h"
 #include "render/numeric.h"
 
 namespace kestrune::fastsine {
@@ -71,14 +84,35 @@ Tally tally();
 
 inline constexpr std::int16_t kUndecided = -1;
 
-// The kernels of one path (not X87), for count arguments hi[i] + lo[i],
-// count a multiple of 4. levels: out[i] = Round(((±sin x + 1) / 2) × scale)
+// The kernels of one path (not X87), for count arguments of rows (a
+// multiple of 4). levels: out[i] = Round(((±sin x + 1) / 2) × scale)
 // (− for mirrored), or kUndecided; values, where not null, receives each
 // fast level before rounding. lightness: out[i] = 1 where Sin(x) + 1 ≥ 1,
 // 0 where not, or kUndecided.
-void levels(Path path, const double* hi, const double* lo, int count, int scale, bool mirrored, double margin,
+void levels(Path path, const ArgumentRows& rows, int count, int scale, bool mirrored, double margin,
             std::int16_t* out, double* values = nullptr);
-void lightness(Path path, const double* hi, const double* lo, int count, double margin, std::int16_t* out);
+void lightness(Path path, const ArgumentRows& rows, int count, double margin, std::int16_t* out);
+
+// A radial term as the kernels take it: hi + lo exactly (an extended value
+// has 64 significant bits), or NaN for none.
+struct TermParts {
+    double hi;
+    double lo;
+};
+inline TermParts partsOf(Ext term) {
+    const auto hi = static_cast<double>(term);
+    return {hi, static_cast<double>(term - static_cast<Ext>(hi))};
+}
+inline constexpr TermParts kNoTerm{NAN, NAN};
+
+// Terms worked out once each (terms.fault(i), terms.get(i)) as the kernels
+// take them, kNoTerm where one faulted.
+template <class Terms>
+void splitEach(const Terms& terms, std::span<TermParts> parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i] = terms.fault(i) == Fault::None ? partsOf(terms.get(i)) : kNoTerm;
+    }
+}
 
 // Counting, for ColumnSines.
 void countPoints(int points);
@@ -91,20 +125,29 @@ class ColumnSines {
 public:
     static constexpr int kRows = 516;  // a column of 513, rounded up to whole vectors
 
-    // argument(y, x) sets x for row y, or returns false where the row needs
-    // no sine from here (its term faulted, the point is not shaded).
-    template <class Argument>
-    void levels(int rows, Argument&& argument, int scale, bool mirrored = false) {
-        const int count = split(rows, argument);
+    // The arguments of the rows 0 … rows − 1: term(y) gives row y's radial
+    // term (kNoTerm where the row needs no sine from here: its term
+    // faulted, the point is not shaded), thetas[y] its θ, n the grating's
+    // spiral count.
+    template <class Term>
+    void levels(int rows, Term&& term, const double* thetas, std::int32_t n, int scale,
+                bool mirrored = false) {
+        const int count = gather(rows, term, thetas, n);
         if (count < 0) return;
-        fastsine::levels(path_, hi_, lo_, count, scale, mirrored, margin(), out_);
+        fastsine::levels(path_, argumentRows(), count, scale, mirrored, margin(), out_);
+        markNotAsked(rows);
     }
-    template <class Argument>
-    void lightness(int rows, Argument&& argument) {
-        const int count = split(rows, argument);
+    template <class Term>
+    void lightness(int rows, Term&& term, const double* thetas, std::int32_t n) {
+        const int count = gather(rows, term, thetas, n);
         if (count < 0) return;
-        fastsine::lightness(path_, hi_, lo_, count, margin(), out_);
+        fastsine::lightness(path_, argumentRows(), count, margin(), out_);
+        markNotAsked(rows);
     }
+
+    // Row y's answer where the fast path has it (a level, or 1 for light and
+    // 0 for dark), else negative: level and light then take the x87.
+    std::int16_t answer(int y) const { return fastAt(y); }
 
     // The level at row y: the fast path's, or Round(value()) with value()
     // the x87's ((±Sin(x) + 1) / 2) × scale.
@@ -132,34 +175,45 @@ private:
 
     std::int16_t fastAt(int y) const { return fast_ ? out_[y] : kNotAsked; }
 
-    // hi and lo of every row (NaN where none), padded to whole vectors; the
-    // count, or −1 where the path is the x87's.
-    template <class Argument>
-    int split(int rows, Argument& argument) {
+    ArgumentRows argumentRows() const { return {termHi_, termLo_, theta_, n_}; }
+
+    void markNotAsked(int rows) {
+        for (int y = 0; y < rows; ++y) {
+            if (std::isnan(termHi_[y])) out_[y] = kNotAsked;
+        }
+    }
+
+    // Every row's term and θ, padded to whole vectors; the count, or −1
+    // where the path is the x87's.
+    template <class Term>
+    int gather(int rows, Term& term, const double* thetas, std::int32_t n) {
         path_ = path();
         fast_ = path_ != Path::X87;
         if (!fast_) return -1;
         int asked = 0;
         for (int y = 0; y < rows; ++y) {
-            Ext x = 0;
-            if (argument(y, x)) {
-                hi_[y] = static_cast<double>(x);
-                lo_[y] = static_cast<double>(x - static_cast<Ext>(hi_[y]));
-                ++asked;
-            } else {
-                hi_[y] = lo_[y] = NAN;
-            }
+            const TermParts parts = term(y);
+            termHi_[y] = parts.hi;
+            termLo_[y] = parts.lo;
+            theta_[y] = thetas[y];
+            asked += std::isnan(parts.hi) ? 0 : 1;
         }
         const int count = (rows + 3) / 4 * 4;
-        for (int y = rows; y < count; ++y) hi_[y] = lo_[y] = NAN;
+        for (int y = rows; y < count; ++y) {
+            termHi_[y] = termLo_[y] = NAN;
+            theta_[y] = 0;
+        }
+        n_ = n;
         countPoints(asked);
         return count;
     }
 
     Path path_ = Path::X87;
     bool fast_ = false;
-    alignas(32) double hi_[kRows];
-    alignas(32) double lo_[kRows];
+    double n_ = 0;
+    alignas(32) double termHi_[kRows];
+    alignas(32) double termLo_[kRows];
+    alignas(32) double theta_[kRows];
     std::int16_t out_[kRows];
 };
 

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "render/fast_sine_rows.h"
+
 namespace kestrune::fastsine {
 
-#define KESTRUNE_FAST_SINE_KERNELS                                                                    \
-    void levelsKernel(const double* hi, const double* lo, int count, double halfScale, bool mirrored, \
-                      double margin, std::int16_t* out, double* values);                              \
-    void lightnessKernel(const double* hi, const double* lo, int count, double margin, std::int16_t* out);
+#define KESTRUNE_FAST_SINE_KERNELS                                                                         \
+    void levelsKernel(const ArgumentRows& rows, int count, double halfScale, bool mirrored, double margin, \
+                      std::int16_t* out, double* values);                                                  \
+    void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

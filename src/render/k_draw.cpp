@@ -1,6 +1,7 @@
 #include "render/k_draw.h"
 
 #include <array>
+#include <span>
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
@@ -42,6 +43,7 @@ std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
 // Ln(r / a) × (1 / k) for Bernoulli's spirals, r / a for Archimedean ones.
 struct RadialTerms {
     CapturedTerms<Ext> first, second;
+    std::span<fastsine::TermParts> firstParts, secondParts;  // as the fast path takes them
 };
 
 RadialTerms workOutRadialTerms(Scratch& scratch, const Grating& g1, const Grating& g2, SpiralType type) {
@@ -50,12 +52,20 @@ RadialTerms workOutRadialTerms(Scratch& scratch, const Grating& g1, const Gratin
         return captureEach(
             scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
     };
+    RadialTerms terms;
     if (type == SpiralType::Bernoulli) {
-        return {perSlot([&](double r) { return logarithmicTerm(g1, r); }),
-                perSlot([&](double r) { return logarithmicTerm(g2, r); })};
+        terms.first = perSlot([&](double r) { return logarithmicTerm(g1, r); });
+        terms.second = perSlot([&](double r) { return logarithmicTerm(g2, r); });
+    } else {
+        terms.first = perSlot([&](double r) { return archimedeanTerm(g1, r); });
+        terms.second = perSlot([&](double r) { return archimedeanTerm(g2, r); });
     }
-    return {perSlot([&](double r) { return archimedeanTerm(g1, r); }),
-            perSlot([&](double r) { return archimedeanTerm(g2, r); })};
+    const auto slots = static_cast<std::size_t>(table.slotCount());
+    terms.firstParts = scratch.take<fastsine::TermParts>(slots);
+    terms.secondParts = scratch.take<fastsine::TermParts>(slots);
+    fastsine::splitEach(terms.first, terms.firstParts);
+    fastsine::splitEach(terms.second, terms.secondParts);
+    return terms;
 }
 
 // A point is shaded into one byte, which the pass's palette turns into its
@@ -107,6 +117,22 @@ std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, con
     return static_cast<std::uint8_t>(add32(first, second));
 }
 
+// A column's cells from y on: where the fast path answers for both
+// gratings, the cell from its answers (a row it answers is shaded and off
+// the centre), else point(y) as bulkCell.
+template <class Point>
+void fillColumn(const KColumn& column, SpiralType type, std::uint8_t* cells, int& y, Point&& point) {
+    const bool logarithmic = type == SpiralType::Bernoulli;
+    for (; y <= kLast; ++y) {
+        const int first = column.first.answer(y), second = column.second.answer(y);
+        if ((first | second) >= 0) {
+            cells[y] = static_cast<std::uint8_t>(logarithmic ? 2 * first + second : first + second);
+        } else {
+            cells[y] = point(y);
+        }
+    }
+}
+
 // What a pass's points share: the gratings, the spiral type, the radial
 // terms and their sign.
 struct KPass {
@@ -123,22 +149,23 @@ void prepareColumn(KColumn& column, const KPass& pass, int x, Shaded&& shaded) {
     const PolarTable& table = PolarTable::get();
     const int t = x - kCentre;
     const double* thetas = table.thetaColumn(t);  // row y at y − kCentre + kReach = y
-    const auto argumentOf = [&](const CapturedTerms<Ext>& terms, const Grating& g) {
-        return [&, t](int y, Ext& argument) {
+    const auto termOf = [&](std::span<const fastsine::TermParts> parts) {
+        return [&, parts, t](int y) {
             const std::int32_t slot = table.slot(t, y - kCentre);
-            const auto s = static_cast<std::size_t>(slot);
-            if (slot == 0 || !shaded(y) || terms.fault(s) != Fault::None) return false;
-            argument = sineArgument(g, pass.sign * terms.get(s), thetas[y]);
-            return true;
+            if (slot == 0 || !shaded(y)) return fastsine::kNoTerm;
+            const fastsine::TermParts term = parts[static_cast<std::size_t>(slot)];
+            // Negating both parts negates their sum exactly.
+            return pass.sign > 0 ? term : fastsine::TermParts{-term.hi, -term.lo};
         };
     };
     constexpr int kRows = kLast + 1;
+    const RadialTerms& terms = pass.terms;
     if (pass.type == SpiralType::Bernoulli) {
-        column.first.lightness(kRows, argumentOf(pass.terms.first, pass.g1));
-        column.second.lightness(kRows, argumentOf(pass.terms.second, pass.g2));
+        column.first.lightness(kRows, termOf(terms.firstParts), thetas, pass.g1.n);
+        column.second.lightness(kRows, termOf(terms.secondParts), thetas, pass.g2.n);
     } else {
-        column.first.levels(kRows, argumentOf(pass.terms.first, pass.g1), 127);
-        column.second.levels(kRows, argumentOf(pass.terms.second, pass.g2), 127, true);
+        column.first.levels(kRows, termOf(terms.firstParts), thetas, pass.g1.n, 127);
+        column.second.levels(kRows, termOf(terms.secondParts), thetas, pass.g2.n, 127, true);
     }
 }
 
@@ -234,13 +261,16 @@ void kDraw(Drawing& drawing) {
             prepareColumn(column, {g1, g2, type, terms, sign}, x,
                           [&](int y) { return !ringOnly || inRing(x, y, outer, inner); });
         };
-        pass.shadeByColumn<KColumn>(prepare, [&](const KColumn& column, int x, int y) -> std::uint8_t {
+        const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;
             const int t = x - kCentre, u = y - kCentre;
             const std::int32_t slot = table.slot(t, u);
             if (slot == 0) return type == SpiralType::Bernoulli ? kCentreCell : 0;  // the centre
             return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach],
                             column, y);
+        };
+        pass.shadeColumns<KColumn>(prepare, [&](const KColumn& column, int x, std::uint8_t* cells, int& y) {
+            fillColumn(column, type, cells, y, [&](int row) { return point(column, x, row); });
         });
     };
 

@@ -1,5 +1,7 @@
 #include "render/p_draw.h"
 
+#include <span>
+
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
 #include "render/fast_sine.h"
@@ -73,33 +75,38 @@ void pDraw(Drawing& drawing) {
     // is its colour; the centre, whose colour is gray(0), into 0.
     // The column's levels are worked out before its points (fast_sine.h);
     // where they leave a row, the x87 as pShade.
+    const std::span<fastsine::TermParts> parts =
+        scratch.take<fastsine::TermParts>(static_cast<std::size_t>(table.slotCount()));
+    fastsine::splitEach(radial, parts);
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto prepare = [&](int x, fastsine::ColumnSines& levels) {
         const int t = x - kCentre;
         const double* thetas = table.thetaColumn(t) + (PolarTable::kReach - kCentre);
-        levels.levels(
-            kLast + 1,
-            [&](int y, Ext& argument) {
-                const std::int32_t slot = table.slot(t, y - kCentre);
-                const auto s = static_cast<std::size_t>(slot);
-                if (slot == 0 || radial.fault(s) != Fault::None) return false;
-                argument = sineArgument(g, radial.get(s), thetas[y]);
-                return true;
-            },
-            255);
+        const auto term = [&](int y) {
+            const std::int32_t slot = table.slot(t, y - kCentre);
+            return slot == 0 ? fastsine::kNoTerm : parts[static_cast<std::size_t>(slot)];
+        };
+        levels.levels(kLast + 1, term, thetas, g.n, 255);
     };
-    pass.shadeByColumn<fastsine::ColumnSines>(
-        prepare, [&](const fastsine::ColumnSines& levels, int x, int y) -> std::uint8_t {
-            const int t = x - kCentre, u = y - kCentre;
-            const std::int32_t slot = table.slot(t, u);
-            if (slot == 0) return 0;  // the centre
-            const double theta = table.thetaColumn(t)[u + PolarTable::kReach];
-            // The term is fetched only for the x87's sine: where the column
-            // has the level, it was there without a fault.
-            return static_cast<std::uint8_t>(levels.level(y, [&] {
-                const Ext term = radial.get(static_cast<std::size_t>(slot));
-                return levelValue(Sin(sineArgument(g, term, theta)), 255);
-            }));
+    const auto point = [&](const fastsine::ColumnSines& levels, int x, int y) -> std::uint8_t {
+        const int t = x - kCentre, u = y - kCentre;
+        const std::int32_t slot = table.slot(t, u);
+        if (slot == 0) return 0;  // the centre
+        const double theta = table.thetaColumn(t)[u + PolarTable::kReach];
+        // The term is fetched only for the x87's sine: where the column
+        // has the level, it was there without a fault.
+        return static_cast<std::uint8_t>(levels.level(y, [&] {
+            const Ext term = radial.get(static_cast<std::size_t>(slot));
+            return levelValue(Sin(sineArgument(g, term, theta)), 255);
+        }));
+    };
+    // A row the fast path answers is off the centre: its level is the cell.
+    pass.shadeColumns<fastsine::ColumnSines>(
+        prepare, [&](const fastsine::ColumnSines& levels, int x, std::uint8_t* cells, int& y) {
+            for (; y <= kLast; ++y) {
+                const std::int16_t answer = levels.answer(y);
+                cells[y] = answer >= 0 ? static_cast<std::uint8_t>(answer) : point(levels, x, y);
+            }
         });
     pass.commit(
         surface, picture, [](int, int) { return true; },

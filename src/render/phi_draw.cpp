@@ -50,14 +50,12 @@ struct ColumnAt {
 
 constexpr int kRows = kLast + 1;
 
-// argument(y, x) for ColumnSines: the argument of grating g at row y from
-// its term per slot, where the point is shown and its term did not fault.
-auto argumentsOf(const ColumnAt& at, const CapturedTerms<Ext>& terms, const Grating& g) {
-    return [&at, &terms, &g](int y, Ext& argument) {
+// term(y) for ColumnSines: grating g's radial term at row y, split, where
+// the point is shown and its term did not fault.
+auto termsOf(const ColumnAt& at, std::span<const fastsine::TermParts> parts) {
+    return [&at, parts](int y) {
         const std::size_t s = at.shownSlot(y);
-        if (s == 0 || terms.fault(s) != Fault::None) return false;
-        argument = sineArgument(g, terms.get(s), at.thetas[y]);
-        return true;
+        return s == 0 ? fastsine::kNoTerm : parts[s];
     };
 }
 
@@ -78,6 +76,14 @@ CapturedTerms<Ext> perSlot(Scratch& scratch, Term term) {
         scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
 }
 
+// Terms per slot as the fast path takes them.
+std::span<const fastsine::TermParts> partsOf(Scratch& scratch, const CapturedTerms<Ext>& terms) {
+    const std::span<fastsine::TermParts> parts =
+        scratch.take<fastsine::TermParts>(static_cast<std::size_t>(PolarTable::get().slotCount()));
+    fastsine::splitEach(terms, parts);
+    return parts;
+}
+
 // Each rule is one class: its constructor works out the terms that depend
 // on less than the point, prepare(column) the levels of a column's shown
 // points that the fast path decides, and shade(point) gives the colour from
@@ -93,11 +99,13 @@ public:
         : g1_(params.g1),
           g2_(params.g2),
           first_(perSlot(scratch, [&](double r) { return logarithmicTerm(g1_, r); })),
-          second_(perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); })) {}
+          second_(perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); })),
+          firstParts_(partsOf(scratch, first_)),
+          secondParts_(partsOf(scratch, second_)) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(kRows, argumentsOf(at, first_, g1_), 1000);
-        column.second.levels(kRows, argumentsOf(at, second_, g2_), 1000);
+        column.first.levels(kRows, termsOf(at, firstParts_), at.thetas, g1_.n, 1000);
+        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 1000);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
@@ -113,6 +121,7 @@ public:
 private:
     Grating g1_, g2_;
     CapturedTerms<Ext> first_, second_;
+    std::span<const fastsine::TermParts> firstParts_, secondParts_;
 };
 
 // The Archimedean sum: r / a1 and −r / a2 per slot.
@@ -122,11 +131,13 @@ public:
         : g1_(params.g1),
           g2_(params.g2),
           first_(perSlot(scratch, [&](double r) { return phi::firstSumTerm(g1_, r); })),
-          second_(perSlot(scratch, [&](double r) { return phi::secondSumTerm(g2_, r); })) {}
+          second_(perSlot(scratch, [&](double r) { return phi::secondSumTerm(g2_, r); })),
+          firstParts_(partsOf(scratch, first_)),
+          secondParts_(partsOf(scratch, second_)) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(kRows, argumentsOf(at, first_, g1_), 127);
-        column.second.levels(kRows, argumentsOf(at, second_, g2_), 127);
+        column.first.levels(kRows, termsOf(at, firstParts_), at.thetas, g1_.n, 127);
+        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 127);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
@@ -142,6 +153,7 @@ public:
 private:
     Grating g1_, g2_;
     CapturedTerms<Ext> first_, second_;
+    std::span<const fastsine::TermParts> firstParts_, secondParts_;
 };
 
 // The sector sawtooth: σ per shifted angle, grating 2's logarithmic term per
@@ -151,7 +163,7 @@ public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.second.levels(kRows, argumentsOf(at, second_, g2_), 1001);
+        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 1001);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
@@ -173,6 +185,7 @@ private:
     const ShiftedAngles& angles_;
     CapturedTerms<std::int32_t> phases_;
     CapturedTerms<Ext> second_;
+    std::span<const fastsine::TermParts> secondParts_;
     CapturedTerms<std::int32_t> luminance_;
     std::span<bool> regionFree_;  // σ whose luminance faults alike in both regions
 };
@@ -183,6 +196,7 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     phases_ = captureEach(scratch, angles_.greatest - angles_.least + 1,
                           [&](int i) { return phi::phaseOf(angles_.least + i, period.get()); });
     second_ = perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); });
+    secondParts_ = partsOf(scratch, second_);
     luminance_ = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
         return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
     });

@@ -25,6 +25,8 @@ public:
     int progress() const { return progress_; }
     void setProgress(int position);
     void onProgress(ProgressSink sink) { sink_ = std::move(sink); }
+    // Whether anything is told of the progress as it moves.
+    bool watched() const { return static_cast<bool>(sink_); }
 
 private:
     std::unique_ptr<Surface> surface_;
