@@ -494,16 +494,8 @@ void bindResults(py::module_& m) {
         .def_readonly("region_mask", &ParsedParams::regionMask)
         .def_readonly("draws", &ParsedParams::draws);
     py::class_<kestrune::Verdict>(m, "Verdict")
-        .def_property_readonly("kind",
-                               [](const kestrune::Verdict& v) {
-                                   switch (v.kind) {
-                                       case kestrune::Verdict::Kind::Ok: return "ok";
-                                       case kestrune::Verdict::Kind::Differs: return "differs";
-                                       case kestrune::Verdict::Kind::NoChecksum: return "no checksum";
-                                       case kestrune::Verdict::Kind::Unreadable: break;
-                                   }
-                                   return "unreadable";
-                               })
+        .def_property_readonly(
+            "kind", [](const kestrune::Verdict& v) { return std::string(kestrune::kindWord(v.kind)); })
         .def_property_readonly("text", [](const kestrune::Verdict& v) { return py::bytes(v.text); })
         .def_readonly("carried", &kestrune::Verdict::carried)
         .def_readonly("remade", &kestrune::Verdict::remade)

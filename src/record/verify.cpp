@@ -85,11 +85,21 @@ Verdict checked(const std::string& path, const std::string& bytes, const std::st
     }
     const std::string why = disagreement(carried, verdict.remade, decoded);
     verdict.kind = why.empty() ? Verdict::Kind::Ok : Verdict::Kind::Differs;
-    verdict.text = why.empty() ? "ok" : "differs: " + why;
+    verdict.text = std::string(kindWord(verdict.kind)) + (why.empty() ? "" : ": " + why);
     return verdict;
 }
 
 }  // namespace
+
+std::string_view kindWord(Verdict::Kind kind) {
+    switch (kind) {
+        case Verdict::Kind::Ok: return "ok";
+        case Verdict::Kind::Differs: return "differs";
+        case Verdict::Kind::NoChecksum: return "no checksum";
+        case Verdict::Kind::Unreadable: break;
+    }
+    return "unreadable";
+}
 
 std::optional<std::string> carriedSha256(std::string_view bytes) {
     if (hasPngSignature(bytes)) return pngSha256(bytes);
@@ -129,7 +139,8 @@ Verdict verifyFigureFile(const std::string& path) {
     }
     // A BMP carries nothing but its pixels.
     const auto carried = bytes->starts_with("BM") ? std::nullopt : carriedSha256(*bytes);
-    if (!carried) return {Verdict::Kind::NoChecksum, "no checksum", "", "", ""};
+    if (!carried)
+        return {Verdict::Kind::NoChecksum, std::string(kindWord(Verdict::Kind::NoChecksum)), "", "", ""};
     return checked(path, *bytes, *carried);
 }
 

@@ -21,6 +21,11 @@ struct Verdict {
     std::string carried, remade, decoded;
 };
 
+// The kind in one word, as verdicts begin and Python's Verification.kind
+// gives it: "ok", "differs", "no checksum", "unreadable" (whose text says
+// "cannot be read").
+std::string_view kindWord(Verdict::Kind kind);
+
 // The file at path, checked.
 Verdict verifyFigureFile(const std::string& path);
 
