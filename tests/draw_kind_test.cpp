@@ -19,19 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FourthDrawKind : public ::testing::Test {
+class FourthDrawKind : public kestrune::test::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-draw-kind-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     kestrune::test::RendererResult run(const std::string& args) {
         return kestrune::test::runRenderer(args, dir_ / "stderr", KESTRUNE_FOURTH_DRAW_RENDER_BIN);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(FourthDrawKind, TheRendererListsItInItsFieldsAndUsage) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer_process.h"
 #include "throw_message.h"
 
 namespace kestrune {
@@ -50,15 +51,12 @@ mode_t modeOf(const fs::path& p) {
     return st.st_mode;
 }
 
-class PictureFile : public ::testing::Test {
+class PictureFile : public kestrune::test::TempFolderTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-file-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        TempFolderTest::SetUp();
         for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<std::uint8_t>(i * 7);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Every entry below the folder: files with their bytes, links with what
     // they point to, folders and other kinds by kind.
@@ -78,7 +76,6 @@ protected:
         return entries;
     }
 
-    fs::path dir_;
     std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(100000);
 };
 

@@ -15,6 +15,7 @@
 #include "picture/picture_file.h"
 #include "picture/picture_format.h"
 #include "picture/png.h"
+#include "renderer_process.h"
 #include "throw_message.h"
 
 namespace kestrune {
@@ -199,16 +200,13 @@ TEST(Png, UnwritableTextChunkIsAWriteError) {
     EXPECT_NO_THROW(encodePng(surface, {{std::string(79, 'k'), "x"}, {"after Edit3", ""}}));
 }
 
-class PictureFileTest : public ::testing::Test {
+class PictureFileTest : public kestrune::test::TempFolderTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-picture-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
+        TempFolderTest::SetUp();
         picture_.access().write(5, 5, 0);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    fs::path dir_;
     Picture picture_;
 };
 

@@ -37,22 +37,14 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-class RecordCli : public ::testing::Test {
+class RecordCli : public kestrune::test::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-record-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Result run(const std::string& args) { return kestrune::test::runRenderer(args, dir_ / "stderr"); }
     std::string text(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     std::string path(const std::string& name) { return (dir_ / name).string(); }
-
-    fs::path dir_;
 };
 
 int environmentNumber(const char* name, int fallback) {

@@ -28,13 +28,8 @@ Result run(const std::string& args) {
         args, fs::temp_directory_path() / ("kestrune-cli-err-" + std::to_string(::getpid())));
 }
 
-class RenderCli : public ::testing::Test {
+class RenderCli : public kestrune::test::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-cli-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::vector<std::uint8_t> read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -46,7 +41,6 @@ protected:
     void write(const fs::path& p, const std::string& content) {
         std::ofstream(p, std::ios::binary) << content;
     }
-    fs::path dir_;
 };
 
 TEST_F(RenderCli, DefaultFigureAndPanel) {

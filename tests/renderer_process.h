@@ -1,6 +1,9 @@
-// The headless renderer run as a separate process, as scripts run it.
+// The headless renderer run as a separate process, as scripts run it, and
+// the folder of its own each test that writes files works in.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -35,5 +38,22 @@ inline RendererResult runRenderer(const std::string& args, const std::filesystem
     std::filesystem::remove(errFile);
     return r;
 }
+
+// A test with a new, empty folder of its own, dir_, removed after it.
+class TempFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+        std::string name =
+            (std::filesystem::temp_directory_path() / ("kestrune-" + suite + "-XXXXXX")).string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr) << name;
+        dir_ = name;
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    std::filesystem::path dir_;
+};
 
 }  // namespace kestrune::test

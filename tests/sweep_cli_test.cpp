@@ -22,14 +22,8 @@ namespace fs = std::filesystem;
 
 using Result = kestrune::test::RendererResult;
 
-class SweepCli : public ::testing::Test {
+class SweepCli : public kestrune::test::TempFolderTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kestrune-sweep-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Result run(const std::string& args) { return kestrune::test::runRenderer(args, dir_ / "stderr"); }
     std::string text(const std::string& name) {
         std::ifstream in(path(name), std::ios::binary);
@@ -53,8 +47,6 @@ protected:
             statuses.push_back(std::stoi(text("status" + std::to_string(i))));
         return statuses;
     }
-
-    fs::path dir_;
 };
 
 std::vector<std::string> lines(const std::string& text) {
