@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
+#include <vector>
 
 #include "panel/errors.h"
 #include "reference/reference_draws.h"
@@ -56,6 +57,34 @@ std::string brokenRule(const DrawSession& s) {
     return "";
 }
 
+// The 16 bits a channel of two deep surfaces of one side.
+void compareDeep(const Surface& a, const Surface& b, std::ostringstream& why) {
+    std::vector<std::uint8_t> rowA(2 * a.rgbRowBytes()), rowB(rowA.size());
+    for (int y = 0; y < a.side(); ++y) {
+        a.rgb16Row(y, rowA.data());
+        b.rgb16Row(y, rowB.data());
+        if (rowA != rowB) {
+            why << "16-bit row " << y << " differs; ";
+            return;
+        }
+    }
+}
+
+// The shown pixels of two surfaces of one side.
+void comparePixels(const Surface& a, const Surface& b, std::ostringstream& why) {
+    const auto side = static_cast<std::size_t>(a.side());
+    const std::size_t pixels = side * side;
+    if (std::memcmp(a.bits(), b.bits(), pixels * sizeof(std::uint32_t)) == 0) return;
+    std::size_t differing = 0, first = pixels;
+    for (std::size_t p = 0; p < pixels; ++p) {
+        if (a.bits()[p] != b.bits()[p]) {
+            ++differing;
+            first = std::min(first, p);
+        }
+    }
+    why << differing << " pixels differ, first (" << first % side << ", " << first / side << "); ";
+}
+
 void compareSurfaces(const Surface* a, const Surface* b, std::ostringstream& why) {
     if (!a != !b) {
         why << "picture " << (a ? "created" : "empty") << " against " << (b ? "created" : "empty") << "; ";
@@ -65,17 +94,12 @@ void compareSurfaces(const Surface* a, const Surface* b, std::ostringstream& why
     if (a->is24Bit() != b->is24Bit()) why << "is24Bit " << a->is24Bit() << "; ";
     if (a->penClear() != b->penClear()) why << "penClear " << a->penClear() << "; ";
     if (a->brush() != b->brush()) why << "brush " << a->brush() << "; ";
-    constexpr std::size_t kPixels = std::size_t{Surface::kSize} * Surface::kSize;
-    if (std::memcmp(a->bits(), b->bits(), kPixels * sizeof(std::uint32_t)) == 0) return;
-    std::size_t differing = 0, first = kPixels;
-    for (std::size_t p = 0; p < kPixels; ++p) {
-        if (a->bits()[p] != b->bits()[p]) {
-            ++differing;
-            first = std::min(first, p);
-        }
+    if (a->side() != b->side()) {
+        why << "side " << a->side() << " against " << b->side() << "; ";
+        return;
     }
-    why << differing << " pixels differ, first (" << first % Surface::kSize << ", " << first / Surface::kSize
-        << "); ";
+    if (a->deep() && b->deep()) compareDeep(*a, *b, why);
+    comparePixels(*a, *b, why);
 }
 
 // What differs between the two after the same draw; "" when nothing does.
@@ -104,7 +128,8 @@ std::string difference(const DrawSession& fast, const DrawSession& plain) {
 
 }  // namespace
 
-DrawSession::DrawSession(bool fast, const MemoryPanel& start) : panel(start), fast_(fast) {
+DrawSession::DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling)
+    : panel(start), picture(sampling), fast_(fast) {
     picture.onProgress([this](int p) { progress.push_back(p); });
 }
 
@@ -130,8 +155,9 @@ std::string describe(const std::vector<DrawStep>& steps) {
     return out.str();
 }
 
-std::string firstDifference(const std::vector<DrawStep>& steps, const MemoryPanel& start) {
-    DrawSession fast(true, start), plain(false, start);
+std::string firstDifference(const std::vector<DrawStep>& steps, const MemoryPanel& start,
+                            const Sampling& sampling) {
+    DrawSession fast(true, start, sampling), plain(false, start, sampling);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         fast.run(steps[i]);
         plain.run(steps[i]);

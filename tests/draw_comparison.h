@@ -39,7 +39,7 @@ struct DrawError {
 // draws or by the point-by-point ones.
 class DrawSession {
 public:
-    DrawSession(bool fast, const MemoryPanel& start);
+    DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling = {});
     DrawSession(const DrawSession&) = delete;
     DrawSession& operator=(const DrawSession&) = delete;
 
@@ -64,6 +64,8 @@ std::string describe(const std::vector<DrawStep>& steps);
 // completed draw leaves the progress at 0 and the picture in 24 bits; a
 // conversion error names its field and quotes its whole text); otherwise the
 // first difference or broken rule, with the steps.
-std::string firstDifference(const std::vector<DrawStep>& steps, const MemoryPanel& start = MemoryPanel());
+// sampling: the size and samples the pictures are drawn at.
+std::string firstDifference(const std::vector<DrawStep>& steps, const MemoryPanel& start = MemoryPanel(),
+                            const Sampling& sampling = {});
 
 }  // namespace kestrune

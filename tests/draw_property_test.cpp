@@ -131,5 +131,36 @@ TEST(DrawProperty, RandomPanels) {
     }
 }
 
+// Figures at other sizes and sample counts (sizes where 512 / N is not a
+// power of two among them), the fast draws against the sample-by-sample
+// reference: random sequences, and panels whose faults and masks matter.
+TEST(DrawProperty, SampledFigures) {
+    const Sampling samplings[] = {
+        {16, 1, Averaging::Linear, 8},    {100, 3, Averaging::Linear, 8}, {300, 2, Averaging::Encoded, 8},
+        {777, 1, Averaging::Linear, 8},   {48, 8, Averaging::Linear, 16}, {512, 2, Averaging::Linear, 8},
+        {200, 5, Averaging::Encoded, 16}, {96, 4, Averaging::Linear, 8},
+    };
+    const std::vector<std::vector<DrawStep>> fixed = {
+        {step("k", 0, {{11, "240"}, {12, "160"}}), step("p", 0, {})},
+        {step("phi", 0, {{37, "0"}, {2, "7"}}, 2)},
+        {step("phi", 0, {{14, "300"}}, 1), step("p", 1, {}), step("k", 1, {{1, "0"}})},
+        {step("phi", 1, {}, 0), step("phi", 0, {{4, "10"}}, 2)},
+    };
+    const auto seed = static_cast<std::uint32_t>(environmentNumber("KESTRUNE_PROPERTY_SEED", 1));
+    std::uint32_t next = seed + 1000;
+    for (const Sampling& sampling : samplings) {
+        const std::string where =
+            "size " + std::to_string(sampling.size) + " × " + std::to_string(sampling.supersample) + ", ";
+        for (const auto& steps : fixed) {
+            const std::string failure = firstDifference(steps, MemoryPanel(), sampling);
+            EXPECT_TRUE(failure.empty()) << where << failure;
+        }
+        for (int i = 0; i < 2; ++i, ++next) {
+            const std::string failure = firstDifference(randomSteps(next), MemoryPanel(), sampling);
+            EXPECT_TRUE(failure.empty()) << where << "seed " << next << ", " << failure;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrune

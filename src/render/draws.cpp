@@ -10,6 +10,7 @@
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
 #include "render/phi_rules.h"
+#include "render/sampled_draws.h"
 
 namespace kestrune {
 
@@ -309,9 +310,9 @@ struct Table {
 };
 
 constexpr std::array<DrawKind, kEngineKinds> kEngineKindsTable = {{
-    {"k", "k-based", &kDraw, kKFields, kKCauses, kKAliasMisreads},
-    {"phi", "phi-based", &phiDraw, kPhiFields, kPhiCauses},
-    {"p", "p-based", &pDraw, kPFields, kPCauses},
+    {"k", "k-based", &kDrawAnySize, kKFields, kKCauses, kKAliasMisreads},
+    {"phi", "phi-based", &phiDrawAnySize, kPhiFields, kPhiCauses},
+    {"p", "p-based", &pDrawAnySize, kPFields, kPCauses},
 }};
 static_assert(kEngineKindsTable[static_cast<std::size_t>(EngineDraw::k)].name == "k" &&
               kEngineKindsTable[static_cast<std::size_t>(EngineDraw::phi)].name == "phi" &&

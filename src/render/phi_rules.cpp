@@ -203,7 +203,10 @@ Colour phiShade(const PhiParams& params, SpiralType type, double r, double theta
 }
 
 bool phiMaskAdmits(const PhiMask& mask, RegionMask regionMask, std::int64_t squares) {
-    const std::int32_t R = roundedDistance(squares);
+    return phiMaskAdmitsDistance(mask, regionMask, roundedDistance(squares));
+}
+
+bool phiMaskAdmitsDistance(const PhiMask& mask, RegionMask regionMask, std::int32_t R) {
     switch (regionMask) {
         case RegionMask::OutsideRadius: return R > mask.radius;
         case RegionMask::InsideRadius: return R < mask.radius;

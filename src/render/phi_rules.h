@@ -81,6 +81,8 @@ Colour phiShade(const PhiParams& params, SpiralType type, double r, double theta
 // Whether the region mask lets the point at squared distance t² + u² be
 // written; no point for a mask outside the three.
 bool phiMaskAdmits(const PhiMask& mask, RegionMask regionMask, std::int64_t squares);
+// The same from the rounded distance R itself.
+bool phiMaskAdmitsDistance(const PhiMask& mask, RegionMask regionMask, std::int32_t R);
 
 // The steps of the rules above, which the bulk draw works out apart.
 namespace phi {

@@ -3,7 +3,7 @@
 namespace kestrune {
 
 Surface& Picture::access() {
-    if (!surface_) surface_ = std::make_unique<Surface>();
+    if (!surface_) surface_ = std::make_unique<Surface>(sampling_.size, sampling_.depth == 16);
     return *surface_;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "render/sampling.h"
 #include "render/surface.h"
 
 namespace kestrune {
@@ -16,7 +17,13 @@ class Picture {
 public:
     using ProgressSink = std::function<void(int)>;
 
+    Picture() = default;
+    // A picture for a figure at another size: the draws paint a surface of
+    // sampling.size a side from sampling.supersample² samples a pixel.
+    explicit Picture(const Sampling& sampling) : sampling_(sampling) {}
+
     bool empty() const { return !surface_; }
+    const Sampling& sampling() const { return sampling_; }
 
     // The surface, created white on the first access.
     Surface& access();
@@ -29,6 +36,7 @@ public:
     bool watched() const { return static_cast<bool>(sink_); }
 
 private:
+    Sampling sampling_;
     std::unique_ptr<Surface> surface_;
     int progress_ = 0;
     ProgressSink sink_;

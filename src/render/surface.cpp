@@ -5,11 +5,21 @@
 
 namespace kestrune {
 
-Surface::Surface() : pixels_(kBytes) { std::fill_n(pixels(), kSize * kSize, shown(kWhite)); }
+Surface::Surface(int side, bool deep)
+    : side_(side),
+      pixels_(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * sizeof(std::uint32_t)) {
+    std::fill_n(pixels(), pixelCount(), shown(kWhite));
+    if (deep) deep_.assign(3 * pixelCount(), 0xFFFF);
+}
 
 Surface::Surface(const Surface& other)
-    : pixels_(kBytes), is24Bit_(other.is24Bit_), penClear_(other.penClear_), brush_(other.brush_) {
-    std::memcpy(pixels_.data(), other.pixels_.data(), kBytes);
+    : side_(other.side_),
+      pixels_(other.pixelCount() * sizeof(std::uint32_t)),
+      deep_(other.deep_),
+      is24Bit_(other.is24Bit_),
+      penClear_(other.penClear_),
+      brush_(other.brush_) {
+    std::memcpy(pixels_.data(), other.pixels_.data(), pixelCount() * sizeof(std::uint32_t));
 }
 
 Surface& Surface::operator=(const Surface& other) {
@@ -19,15 +29,31 @@ Surface& Surface::operator=(const Surface& other) {
 
 void Surface::fill(Colour colour) {
     brush_ = colour;
-    std::fill_n(pixels(), kSize * kSize, shown(colour));
+    std::fill_n(pixels(), pixelCount(), shown(colour));
+    if (!deep_.empty()) {
+        for (std::size_t at = 0; at < pixelCount(); ++at) setDeep(at, shown(colour));
+    }
 }
 
 void Surface::rgbRow(int y, std::uint8_t* out) const {
-    const std::uint32_t* pixel = pixels() + static_cast<std::size_t>(y) * kSize;
-    for (int x = 0; x < kSize; ++x, ++pixel, out += 3) {
+    const std::uint32_t* pixel = pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side_);
+    for (int x = 0; x < side_; ++x, ++pixel, out += 3) {
         out[0] = static_cast<std::uint8_t>(*pixel >> 16);  // 0xFFRRGGBB
         out[1] = static_cast<std::uint8_t>(*pixel >> 8);
         out[2] = static_cast<std::uint8_t>(*pixel);
+    }
+}
+
+void Surface::rgb16Row(int y, std::uint8_t* out) const {
+    const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(side_);
+    for (std::size_t at = first; at < first + static_cast<std::size_t>(side_); ++at) {
+        const std::uint32_t pixel = pixels()[at];
+        for (std::size_t c = 0; c < 3; ++c, out += 2) {
+            const unsigned value =
+                deep_.empty() ? ((pixel >> (16 - 8 * c)) & 0xFFu) * 257u : deep_[3 * at + c];
+            out[0] = static_cast<std::uint8_t>(value >> 8);
+            out[1] = static_cast<std::uint8_t>(value);
+        }
     }
 }
 

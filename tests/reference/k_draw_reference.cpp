@@ -1,4 +1,5 @@
 #include "reference/reference_draws.h"
+#include "reference/sampled_reference.h"
 #include "render/k_draw.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
@@ -20,6 +21,10 @@ void kDraw(Drawing& drawing) {
     const std::int32_t outer = parameters.outer;
     const std::int32_t inner = parameters.inner;
     const KLevels& levels = parameters.levels;
+    if (!picture.sampling().windowGrid()) {
+        sampledKPasses(drawing, parameters);
+        return;
+    }
 
     for (int pass = 0; pass < 2; ++pass) {
         for (int x = 0; x <= kLast; ++x) {

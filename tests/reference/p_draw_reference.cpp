@@ -1,4 +1,5 @@
 #include "reference/reference_draws.h"
+#include "reference/sampled_reference.h"
 #include "render/numeric.h"
 #include "render/p_draw.h"
 #include "render/polar_grid.h"
@@ -14,6 +15,10 @@ void pDraw(Drawing& drawing) {
     surface.setPenClear();
 
     const Grating g = pPrepare(drawing.panel);
+    if (!picture.sampling().windowGrid()) {
+        sampledPPass(drawing, g);
+        return;
+    }
 
     for (int x = 0; x <= kLast; ++x) {
         for (int y = 0; y <= kLast; ++y) {

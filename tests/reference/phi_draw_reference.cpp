@@ -1,4 +1,5 @@
 #include "reference/reference_draws.h"
+#include "reference/sampled_reference.h"
 #include "render/numeric.h"
 #include "render/phi_rules.h"
 #include "render/polar_grid.h"
@@ -11,6 +12,10 @@ void phiDraw(Drawing& drawing) {
 
     const PhiParams params = phiParameters(drawing);
     Picture& picture = drawing.picture;
+    if (!picture.sampling().windowGrid()) {
+        sampledPhiPass(drawing, params);
+        return;
+    }
     Surface& surface = picture.access();
     for (int x = 0; x <= kLast; ++x) {
         for (int y = 0; y <= kLast; ++y) {

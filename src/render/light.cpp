@@ -1,0 +1,41 @@
+#include "render/light.h"
+
+#include <algorithm>
+
+namespace kestrune::light {
+
+std::uint64_t roundedQuotient(std::uint64_t sum, std::uint64_t count) {
+    const std::uint64_t q = sum / count, rest = sum % count;
+    if (2 * rest > count || (2 * rest == count && (q & 1u) != 0)) return q + 1;
+    return q;
+}
+
+unsigned encode(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count) {
+    // The first boundary at or above the mean: the mean lies below it, or on it.
+    const auto at = std::partition_point(bounds.begin(), bounds.end(),
+                                         [&](std::uint64_t bound) { return bound * count < sum; });
+    const auto code = static_cast<unsigned>(at - bounds.begin());
+    if (at != bounds.end() && *at * count == sum) return code + (code & 1u);  // between code and code + 1
+    return code;
+}
+
+std::uint32_t PixelMean::shown(const Sums& sums) const {
+    std::uint32_t pixel = 0xFF000000u;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const auto byte = static_cast<std::uint32_t>(linear_ ? encode(bounds8(), sums[c], count_)
+                                                             : roundedQuotient(sums[c], count_));
+        pixel |= byte << (16 - 8 * c);
+    }
+    return pixel;
+}
+
+std::array<std::uint16_t, 3> PixelMean::deep(const Sums& sums) const {
+    std::array<std::uint16_t, 3> rgb{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        rgb[c] = static_cast<std::uint16_t>(linear_ ? encode(bounds16(), sums[c], count_)
+                                                    : roundedQuotient(sums[c] * 257, count_));
+    }
+    return rgb;
+}
+
+}  // namespace kestrune::light

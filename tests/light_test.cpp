@@ -1,0 +1,74 @@
+// The averaging of a pixel's samples: the sRGB tables and the mean's
+// rounding.
+#include "render/light.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace kestrune::light {
+namespace {
+
+// A pixel whose samples all show one byte keeps it, in 8 and 16 bits, by
+// either averaging: each decoded byte lies strictly between its boundaries.
+TEST(Light, UniformSamplesKeepTheirByte) {
+    for (const Averaging averaging : {Averaging::Linear, Averaging::Encoded}) {
+        const PixelMean mean(averaging, 16);
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            Sums sums{};
+            for (int i = 0; i < 16; ++i) mean.add(sums, 0xFF000000u | b << 16 | b << 8 | b);
+            EXPECT_EQ(mean.shown(sums), 0xFF000000u | b << 16 | b << 8 | b) << b;
+            EXPECT_EQ(mean.deep(sums)[0], b * 257) << b;
+        }
+    }
+}
+
+// The tables are monotone and agree with the sRGB curve in long double to
+// within the rounding of the 2^32 scale.
+TEST(Light, TablesFollowTheSrgbCurve) {
+    // In units of 2^32, as a double: exact enough for a distance of one unit.
+    const auto decode = [](long double c) {
+        return static_cast<double>((c <= 0.04045L ? c / 12.92L : std::pow((c + 0.055L) / 1.055L, 2.4L)) *
+                                   0x1p32L);
+    };
+    const auto value = [](std::uint64_t v) { return static_cast<double>(v); };
+    for (std::size_t b = 0; b < 256; ++b) {
+        EXPECT_NEAR(value(decodeTable()[b]), decode(b / 255.0L), 1.0) << b;
+    }
+    for (std::size_t e = 0; e < bounds8().size(); ++e) {
+        EXPECT_NEAR(value(bounds8()[e]), decode((e + 0.5L) / 255), 1.0) << e;
+        if (e > 0) {
+            EXPECT_LT(bounds8()[e - 1], bounds8()[e]);
+        }
+    }
+    for (std::size_t v = 1; v < bounds16().size(); v += 97) {
+        EXPECT_NEAR(value(bounds16()[v]), decode((v + 0.5L) / 65535), 1.0) << v;
+        EXPECT_LT(bounds16()[v - 1], bounds16()[v]);
+    }
+}
+
+TEST(Light, MeansRoundToNearestTiesToEven) {
+    EXPECT_EQ(roundedQuotient(5, 2), 2u);   // 2.5
+    EXPECT_EQ(roundedQuotient(7, 2), 4u);   // 3.5
+    EXPECT_EQ(roundedQuotient(10, 4), 2u);  // 2.5
+    EXPECT_EQ(roundedQuotient(11, 4), 3u);  // 2.75
+    // Black and white half and half: the byte of half the light (188), not 128.
+    const PixelMean linear(Averaging::Linear, 4), encoded(Averaging::Encoded, 4);
+    Sums a{}, b{};
+    for (const std::uint32_t p : {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}) {
+        linear.add(a, p);
+        encoded.add(b, p);
+    }
+    EXPECT_EQ(linear.shown(a), 0xFFBCBCBCu);
+    EXPECT_EQ(encoded.shown(b), 0xFF808080u);  // 127.5 to the even 128
+    // A mean exactly on a boundary goes to the even code.
+    const std::uint64_t bound = bounds8()[100];  // between 100 and 101
+    EXPECT_EQ(encode(bounds8(), bound * 3, 3), 100u);
+    EXPECT_EQ(encode(bounds8(), bounds8()[101] * 3, 3), 102u);
+    EXPECT_EQ(encode(bounds8(), bound * 3 - 1, 3), 100u);
+    EXPECT_EQ(encode(bounds8(), bound * 3 + 1, 3), 101u);
+}
+
+}  // namespace
+}  // namespace kestrune::light
