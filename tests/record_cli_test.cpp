@@ -296,7 +296,8 @@ TEST_F(RecordCli, VerifyNamesWhatDisagrees) {
     EXPECT_EQ(ok.out, path("f.png") + ": ok\n" + path("f.txt") + ": ok\n");
 
     const std::string sha = kestrune::pixelSha256(
-        *kestrune::renderFigure(kestrune::Record{kestrune::MemoryPanel(), 0, 1, {"k"}}).picture.surface());
+        *kestrune::renderFigure(kestrune::Record{kestrune::MemoryPanel(), 0, 1, {"k"}, {}})
+             .picture.surface());
     ASSERT_EQ(pngWith(png, "500"), png);  // the file made again, byte for byte
     const std::pair<std::string, std::string> cases[] = {
         {replaced(text(path("f.txt")), "Edit3=500", "Edit3=700"),

@@ -122,6 +122,49 @@ TEST(RecordFile, ReadsBackToTheSameRecordWithCommentsForTheReader) {
               std::string::npos);
 }
 
+// A record carries its figure's size, samples, averaging and depth only
+// where they are not the window's figure's, in its text and in its PNG, and
+// reads them back; a PNG that is no record does not set them.
+TEST(RecordFile, SamplingOnlyWhereItIsNotTheWindowsFigure) {
+    Record record = recordOf({"k"}, {});
+    record.sampling = {2048, 4, Averaging::Encoded, 16};
+    const Figure figure;  // no pixels: only the record's keys matter here
+    const std::string text = recordText(record, figure, "x");
+    EXPECT_NE(text.find("\ndraws=k\nsize=2048\nsupersample=4\naverage=encoded\ndepth=16\n# After"),
+              std::string::npos);
+    Record back;
+    parseParamsText(text, "r.txt").applyTo(back);
+    EXPECT_TRUE(sameRecord(back, record));
+
+    const auto png = encodePng(Surface(), recordChunks(record, figure, "x"));
+    Record fromPng;
+    parsePngParams(std::string(png.begin(), png.end()), "r.png").applyTo(fromPng);
+    EXPECT_TRUE(sameRecord(fromPng, record));
+
+    record.sampling = {512, 2, Averaging::Linear, 8};
+    EXPECT_NE(recordText(record, figure, "x").find("\ndraws=k\nsupersample=2\n# After"), std::string::npos);
+    EXPECT_EQ(recordText(recordOf({"k"}, {}), figure, "x").find("size="), std::string::npos);
+
+    const auto other = encodePng(Surface(), {{"Edit3", "110"}, {"size", "large"}, {"depth", "deep"}});
+    const Params o = parsePngParams(std::string(other.begin(), other.end()), "other.png");
+    EXPECT_FALSE(o.size || o.depth);
+}
+
+TEST(RecordFile, SamplingValuesOutOfRangeNameTheKey) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"size=15", "r.txt:1: size takes 16 to 8192, not '15'"},
+        {"size=8193", "r.txt:1: size takes 16 to 8192, not '8193'"},
+        {"size= 512", "r.txt:1: size takes 16 to 8192, not ' 512'"},
+        {"supersample=0", "r.txt:1: supersample takes 1 to 8, not '0'"},
+        {"supersample=9", "r.txt:1: supersample takes 1 to 8, not '9'"},
+        {"average=gamma", "r.txt:1: average takes linear or encoded, not 'gamma'"},
+        {"depth=12", "r.txt:1: depth takes 8 or 16, not '12'"},
+    };
+    for (const auto& [line, message] : cases) {
+        EXPECT_THROW_MESSAGE(parseParamsText(line, "r.txt"), ParamsError, message) << line;
+    }
+}
+
 TEST(RecordFile, PngCarriesTheRecordAndOlderPngsTheirPanelOnly) {
     const Record record = recordOf({"p", "k"}, {{5, "50"}, {37, "七十五"}});
     const Figure figure = renderFigure(record);

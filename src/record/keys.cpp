@@ -42,7 +42,8 @@ std::vector<std::string> keyNames(KeySet keys) {
     for (const FieldInfo& f : fieldTable()) names.push_back("Edit" + std::to_string(f.number));
     for (const FieldInfo& f : fieldTable()) names.emplace_back(f.alias);
     if (keys != KeySet::Fields) names.insert(names.end(), {"type", "mask"});
-    if (keys == KeySet::FileKeys) names.emplace_back("draws");
+    if (keys == KeySet::FileKeys)
+        names.insert(names.end(), {"draws", "size", "supersample", "average", "depth"});
     return names;
 }
 
@@ -50,7 +51,11 @@ std::optional<Key> findKey(std::string_view name, KeySet keys) {
     if (const auto n = fieldNamed(name)) return Key{KeyKind::Field, *n};
     if (keys != KeySet::Fields && name == "type") return Key{KeyKind::Type};
     if (keys != KeySet::Fields && name == "mask") return Key{KeyKind::Mask};
-    if (keys == KeySet::FileKeys && name == "draws") return Key{KeyKind::Draws};
+    if (keys != KeySet::FileKeys) return std::nullopt;
+    for (const KeyKind kind :
+         {KeyKind::Draws, KeyKind::Size, KeyKind::Supersample, KeyKind::Average, KeyKind::Depth}) {
+        if (name == keyName(Key{kind})) return Key{kind};
+    }
     return std::nullopt;
 }
 
@@ -84,7 +89,8 @@ Key parseKey(std::string_view name, KeySet keys) {
     const std::string known = fields ? "fields are Edit1 to Edit37 and their aliases"
                               : keys == KeySet::FieldsAndSelections
                                   ? "keys are Edit1 to Edit37, their aliases, type and mask"
-                                  : "keys are Edit1 to Edit37, their aliases, type, mask and draws";
+                                  : "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, "
+                                    "supersample, average and depth";
     throw std::invalid_argument((fields ? "unknown field '" : "unknown key '") + shown + "' (" + closest +
                                 known + ")");
 }
@@ -95,6 +101,10 @@ std::string keyName(const Key& key) {
         case KeyKind::Type: return "type";
         case KeyKind::Mask: return "mask";
         case KeyKind::Draws: return "draws";
+        case KeyKind::Size: return "size";
+        case KeyKind::Supersample: return "supersample";
+        case KeyKind::Average: return "average";
+        case KeyKind::Depth: return "depth";
     }
     return "";
 }

@@ -13,7 +13,9 @@
 
 namespace kestrune {
 
-enum class KeyKind { Field, Type, Mask, Draws };
+// Size, Supersample, Average and Depth are a record's sampling
+// (render/sampling.h): "size", "supersample", "average", "depth".
+enum class KeyKind { Field, Type, Mask, Draws, Size, Supersample, Average, Depth };
 
 struct Key {
     KeyKind kind = KeyKind::Field;
@@ -21,7 +23,7 @@ struct Key {
 };
 
 // The names a caller takes: fields only (--set), the selections too
-// (--sweep), or also a record's draws (parameter files).
+// (--sweep), or also a record's draws and sampling (parameter files).
 enum class KeySet { Fields, FieldsAndSelections, FileKeys };
 
 // The key a name stands for, or nullopt.
@@ -31,7 +33,8 @@ std::optional<Key> findKey(std::string_view name, KeySet keys);
 // number out of range, or an unknown name with the closest known ones.
 Key parseKey(std::string_view name, KeySet keys);
 
-// The name printed for a key: "EditN", "type", "mask" or "draws".
+// The name printed for a key: "EditN", "type", "mask", "draws", "size",
+// "supersample", "average" or "depth".
 std::string keyName(const Key& key);
 
 // Every name the caller takes: "Edit1" … "Edit37", the aliases in field

@@ -1,8 +1,11 @@
 #include "record/params.h"
 
+#include <charconv>
+
 #include "picture/limits.h"
 #include "picture/png.h"
 #include "record/keys.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 
@@ -25,6 +28,34 @@ int selection(std::string_view key, std::string_view value, int last) {
                                 std::string(value) + "'");
 }
 
+namespace {
+
+// A decimal integer from low to high, else std::invalid_argument naming key.
+int bounded(std::string_view key, std::string_view text, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
+        value > high) {
+        throw std::invalid_argument(std::string(key) + " takes " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not '" + shownText(text, 40) + "'");
+    }
+    return value;
+}
+
+Averaging averagingOf(std::string_view text) {
+    for (const Averaging a : {Averaging::Linear, Averaging::Encoded}) {
+        if (text == averagingName(a)) return a;
+    }
+    throw std::invalid_argument("average takes linear or encoded, not '" + shownText(text, 40) + "'");
+}
+
+int depthOf(std::string_view text) {
+    if (text == "8" || text == "16") return text == "8" ? 8 : 16;
+    throw std::invalid_argument("depth takes 8 or 16, not '" + shownText(text, 40) + "'");
+}
+
+}  // namespace
+
 void Params::set(std::string_view key, std::string_view text) {
     const Key parsed = parseKey(key, KeySet::FileKeys);
     switch (parsed.kind) {
@@ -32,6 +63,10 @@ void Params::set(std::string_view key, std::string_view text) {
         case KeyKind::Type: spiralType = selection(key, text, 1); return;
         case KeyKind::Mask: regionMask = selection(key, text, 2); return;
         case KeyKind::Draws: draws = parseDraws(text); return;
+        case KeyKind::Size: size = bounded(key, text, Sampling::kMinSize, Sampling::kMaxSize); return;
+        case KeyKind::Supersample: supersample = bounded(key, text, 1, Sampling::kMaxSupersample); return;
+        case KeyKind::Average: averaging = averagingOf(text); return;
+        case KeyKind::Depth: depth = depthOf(text); return;
     }
 }
 
@@ -44,6 +79,10 @@ void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
 void Params::applyTo(Record& record) const {
     applyTo(record.panel, record.spiralType, record.regionMask);
     if (draws) record.draws = *draws;
+    if (size) record.sampling.size = *size;
+    if (supersample) record.sampling.supersample = *supersample;
+    if (averaging) record.sampling.averaging = *averaging;
+    if (depth) record.sampling.depth = *depth;
 }
 
 std::vector<TextChunk> paramEntries(const PanelTexts& panel, int spiralType, int regionMask) {

@@ -57,12 +57,15 @@ struct Params {
     std::optional<int> spiralType;
     std::optional<int> regionMask;
     std::optional<std::vector<std::string>> draws;  // set by a record
+    // A record's sampling, each part where the file sets it.
+    std::optional<int> size, supersample, depth;
+    std::optional<Averaging> averaging;
 
     // One KEY=TEXT setting (keys.h names the keys); std::invalid_argument
     // says what is wrong with it.
     void set(std::string_view key, std::string_view text);
     void applyTo(PanelTexts& panel, int& spiralType, int& regionMask) const;
-    // The same, and the draws when the file is a record.
+    // The same, and the draws and sampling when the file sets them.
     void applyTo(Record& record) const;
 };
 

@@ -15,6 +15,17 @@ bool isParamsKeyword(std::string_view keyword) {
            keyword.find_first_not_of("0123456789", 4) == std::string_view::npos;
 }
 
+bool isSamplingKeyword(std::string_view keyword) {
+    return keyword == "size" || keyword == "supersample" || keyword == "average" || keyword == "depth";
+}
+
+// Whether the chunk sets a parameter. A record's draws and sampling count
+// only in a record: "size" or "depth" is a keyword any program might write.
+bool setsParams(std::string_view keyword, bool isRecord) {
+    if (isRecord) return isParamsKeyword(keyword) || isSamplingKeyword(keyword);
+    return isParamsKeyword(keyword) && keyword != "draws";
+}
+
 }  // namespace
 
 Params parsePngParams(std::string_view bytes, const std::string& fileName) {
@@ -32,7 +43,7 @@ Params parsePngParams(std::string_view bytes, const std::string& fileName) {
     for (const TextChunk& chunk : chunks) {
         // A PNG may carry other texts (a title, the software that wrote it),
         // and an older one the draws that ran after its panel.
-        if (!isParamsKeyword(chunk.keyword) || (chunk.keyword == "draws" && !isRecord)) continue;
+        if (!setsParams(chunk.keyword, isRecord)) continue;
         carriesParams = true;
         try {
             params.set(chunk.keyword, chunk.text);

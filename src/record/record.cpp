@@ -36,8 +36,26 @@ std::string drawsText(const std::vector<std::string>& draws) {
 
 namespace kestrune {
 
+std::string_view averagingName(Averaging averaging) {
+    return averaging == Averaging::Linear ? "linear" : "encoded";
+}
+
+std::vector<std::pair<std::string, std::string>> samplingEntries(const Sampling& sampling) {
+    const Sampling window;
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (sampling.size != window.size) entries.emplace_back("size", std::to_string(sampling.size));
+    if (sampling.supersample != window.supersample)
+        entries.emplace_back("supersample", std::to_string(sampling.supersample));
+    if (sampling.averaging != window.averaging)
+        entries.emplace_back("average", std::string(averagingName(sampling.averaging)));
+    if (sampling.depth != window.depth) entries.emplace_back("depth", std::to_string(sampling.depth));
+    return entries;
+}
+
 bool sameRecord(const Record& a, const Record& b) {
-    if (a.spiralType != b.spiralType || a.regionMask != b.regionMask || a.draws != b.draws) return false;
+    if (a.spiralType != b.spiralType || a.regionMask != b.regionMask || a.draws != b.draws ||
+        a.sampling != b.sampling)
+        return false;
     for (int n = 1; n <= kFieldCount; ++n) {
         if (a.panel.text(n) != b.panel.text(n)) return false;
     }

@@ -10,9 +10,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "panel/panel.h"
+#include "render/sampling.h"
 
 namespace kestrune {
 
@@ -21,13 +23,22 @@ struct Record {
     int spiralType = 0;              // the spiral type: 0 or 1 (SpiralType)
     int regionMask = 1;              // the region mask: 0, 1 or 2 (RegionMask)
     std::vector<std::string> draws;  // draw kinds' names (render/draws.h), in order
+    Sampling sampling;               // the figure's size, samples and depth; the window's by default
 };
+
+// A sampling's keys and texts as records carry them ("size", "supersample",
+// "average", "depth"), each only where it differs from the window's
+// figure, so that a record of a 512 × 512 figure is written as before.
+std::vector<std::pair<std::string, std::string>> samplingEntries(const Sampling& sampling);
+
+// The text of "average": "linear" or "encoded".
+std::string_view averagingName(Averaging averaging);
 
 // The draws of "k phi" (names parted by blanks); std::invalid_argument for
 // an unknown name or none at all.
 std::vector<std::string> parseDraws(std::string_view text);
 
-// Whether two records are one: the same texts, selections and draws.
+// Whether two records are one: the same texts, selections, draws and sampling.
 bool sameRecord(const Record& a, const Record& b);
 
 // "k phi": the names parted by one blank.

@@ -143,7 +143,11 @@ Record Sweep::apply(Record record, const std::vector<std::string>& values) const
             case KeyKind::Field: record.panel.setText(key.field, values[a]); break;
             case KeyKind::Type: record.spiralType = values[a][0] - '0'; break;
             case KeyKind::Mask: record.regionMask = values[a][0] - '0'; break;
-            case KeyKind::Draws: break;
+            case KeyKind::Draws:
+            case KeyKind::Size:
+            case KeyKind::Supersample:
+            case KeyKind::Average:
+            case KeyKind::Depth: break;  // not swept (KeySet::FieldsAndSelections)
         }
     }
     return record;
