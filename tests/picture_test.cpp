@@ -200,6 +200,58 @@ TEST(Png, UnwritableTextChunkIsAWriteError) {
     EXPECT_NO_THROW(encodePng(surface, {{std::string(79, 'k'), "x"}, {"after Edit3", ""}}));
 }
 
+// A surface of any side whose pixels all differ from their neighbours;
+// deep, its 16-bit samples are not just the bytes repeated.
+Surface patternedOfSide(int side, bool deep) {
+    Surface surface(side, deep);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const auto v =
+                (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+            surface.writeAveraged(x, y, Surface::shown(static_cast<Colour>(v)),
+                                  {static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(v >> 7),
+                                   static_cast<std::uint16_t>(v >> 13)});
+        }
+    }
+    return surface;
+}
+
+TEST(Bmp, AnySideIsTheSameFormWithRowsPaddedToFourBytes) {
+    for (const int side : {16, 17, 18, 19, 600}) {
+        const Surface surface = patternedOfSide(side, false);
+        const auto b = encodePicture(surface, PictureFormat::Bmp);
+        const std::size_t row = (static_cast<std::size_t>(side) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(b.size(), kBmpHeaderSize + row * static_cast<std::size_t>(side)) << side;
+        EXPECT_EQ(le32(b, 2), b.size());
+        EXPECT_EQ(le32(b, 18), static_cast<std::uint32_t>(side));
+        EXPECT_EQ(le32(b, 22), static_cast<std::uint32_t>(side));
+        EXPECT_EQ(le32(b, 34), row * static_cast<std::size_t>(side));
+        // The bottom row's last pixel, then its padding, all zeros.
+        const std::size_t last = kBmpHeaderSize + static_cast<std::size_t>(side - 1) * 3;
+        EXPECT_EQ(b[last + 2], (surface.pixel(side - 1, side - 1) >> 16) & 0xFF);
+        for (std::size_t i = static_cast<std::size_t>(side) * 3; i < row; ++i)
+            EXPECT_EQ(b[kBmpHeaderSize + i], 0);
+
+        std::vector<std::uint8_t> rows;
+        surfaceRows(surface, rows);
+        EXPECT_EQ(decodeBmpRgb(std::string(b.begin(), b.end())), rows) << side;
+    }
+}
+
+TEST(Png, SurfaceOfAnySideAndDepthDecodesToItsRows) {
+    for (const auto& [side, deep] : {std::pair{40, true}, std::pair{33, false}, std::pair{512, true}}) {
+        const Surface surface = patternedOfSide(side, deep);
+        std::vector<std::uint8_t> owned;
+        const RgbRows rows = surfaceRows(surface, owned);
+        EXPECT_EQ(rows.depth, deep ? 16 : 8);
+        const auto png = encodePicture(surface, PictureFormat::Png);
+        const DecodedRows decoded = decodePngRows(std::string(png.begin(), png.end()));
+        EXPECT_EQ(decoded.width, static_cast<std::uint32_t>(side));
+        EXPECT_EQ(decoded.depth, rows.depth);
+        EXPECT_TRUE(decoded.bytes == owned) << side;
+    }
+}
+
 class PictureFileTest : public kestrune::test::TempFolderTest {
 protected:
     void SetUp() override {

@@ -1,10 +1,13 @@
 // Records: rendering a figure from one, writing it down, reading it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "panel/errors.h"
 #include "panel/field_table.h"
+#include "picture/png.h"
 #include "record/figure.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
@@ -43,6 +46,20 @@ TEST(PixelHash, RowsFromTheTopAsRedGreenBlueBytes) {
     s.write(4, 2, 0x563412);  // 0x00BBGGRR: red 0x12, green 0x34, blue 0x56
     EXPECT_EQ(pixelSha256(s), "8d3a8d3b0807750cbeb1e38e41430473b76cd70895fa3501594611940f99c122");
     EXPECT_EQ(pixelSha256(Picture()), "");
+}
+
+// A 16-bit figure's SHA-256 is over its rows as the PNG stores them: each
+// sample two bytes, big-endian; its decoded PNG gives the same.
+TEST(PixelHash, DeepRowsAsThePngStoresThem) {
+    Surface surface(16, true);
+    surface.writeAveraged(1, 0, Surface::shown(0x000000FF), {0x1234, 0, 0xFFFF});
+    std::vector<std::uint8_t> rows(16 * 16 * 6);
+    for (std::size_t i = 0; i < rows.size(); i += 2) rows[i] = rows[i + 1] = 0xFF;  // white
+    const std::uint8_t second[] = {0x12, 0x34, 0, 0, 0xFF, 0xFF};
+    std::copy(std::begin(second), std::end(second), rows.begin() + 6);
+    EXPECT_EQ(pixelSha256(surface), rgbSha256(rows));
+    const auto png = encodePicture(surface, PictureFormat::Png);
+    EXPECT_EQ(rgbSha256(decodePngRows(std::string(png.begin(), png.end())).bytes), rgbSha256(rows));
 }
 
 TEST(RenderFigure, RunsTheDrawsInOrderOnACopyOfThePanel) {

@@ -11,8 +11,8 @@ namespace kestrune {
 namespace {
 
 std::span<const std::uint8_t> bmp(const Surface& surface, const std::vector<TextChunk>&, Scratch& scratch,
-                                  std::vector<std::uint8_t>&) {
-    return encodeBmp(surface, scratch);
+                                  std::vector<std::uint8_t>& owned) {
+    return encodeBmp(surface, scratch, owned);
 }
 
 std::span<const std::uint8_t> png(const Surface& surface, const std::vector<TextChunk>& texts, Scratch&,

@@ -172,21 +172,63 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     return out;
 }
 
-std::vector<std::uint8_t> decodePngRgb(std::string_view bytes) {
+namespace {
+
+bool readImage(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+// A 16-bit RGB PNG's rows as stored, through libpng's own reader (its
+// simplified one gives 16-bit samples only as linear light).
+DecodedRows decodeDeepRows(std::string_view bytes) {
+    std::string error;
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning,
+                                               nullptr, boundedMalloc, boundedFree);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        throw std::bad_alloc();
+    }
+    Source source{bytes};
+    png_set_read_fn(png, &source, readBytes);
+    png_set_user_limits(png, kMaxPngReadSide, kMaxPngReadSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    DecodedRows out;
+    std::size_t rowBytes = 0;
+    int passes = 0;
+    if (readHeader(png, info, &rowBytes, &passes)) {
+        out.width = png_get_image_width(png, info);
+        out.height = png_get_image_height(png, info);
+        out.depth = 16;
+        out.bytes.resize(rowBytes * out.height);
+        std::vector<png_bytep> rows(out.height);
+        for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = out.bytes.data() + y * rowBytes;
+        readImage(png, rows.data());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!error.empty()) throw PngReadError(error);
+    return out;
+}
+
+}  // namespace
+
+DecodedRows decodePngRows(std::string_view bytes) {
     checkLimits(bytes);
+    // IHDR comes first: its bit depth and colour type at bytes 24 and 25.
+    constexpr std::size_t kDepthAt = 24, kColourAt = 25;
+    if (bytes.size() > kColourAt && bytes[kDepthAt] == 16 && bytes[kColourAt] == PNG_COLOR_TYPE_RGB)
+        return decodeDeepRows(bytes);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         throw PngReadError(image.message);
-    if (image.width != Surface::kSize || image.height != Surface::kSize) {
-        png_image_free(&image);
-        throw PngReadError("a picture of " + std::to_string(image.width) + " × " +
-                           std::to_string(image.height) + " pixels, not 512 × 512");
-    }
     image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) throw PngReadError(image.message);
-    return rgb;
+    DecodedRows out{image.width, image.height, 8, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr))
+        throw PngReadError(image.message);
+    return out;
 }
 
 }  // namespace kestrune

@@ -45,9 +45,19 @@ std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<Te
 
 bool hasPngSignature(std::string_view bytes);
 
-// The pixels of a PNG of 512 × 512 as 8-bit RGB rows from the top, decoded
-// by libpng; PngReadError for one libpng cannot read, or of another size.
-std::vector<std::uint8_t> decodePngRgb(std::string_view bytes);
+// Rows decoded from a PNG, as rgb_rows.h lays them out.
+struct DecodedRows {
+    std::uint32_t width = 0, height = 0;
+    int depth = 8;
+    std::vector<std::uint8_t> bytes;
+
+    RgbRows rows() const { return {width, height, depth, bytes}; }
+};
+
+// The pixels of a PNG, decoded by libpng: a 16-bit RGB PNG's rows as it
+// stores them (samples big-endian), any other PNG's as 8-bit RGB.
+// PngReadError for one libpng cannot read or over the readers' limits.
+DecodedRows decodePngRows(std::string_view bytes);
 
 // Every tEXt, zTXt and iTXt chunk of the PNG in file order, texts as UTF-8.
 std::vector<TextChunk> readPngTexts(std::string_view bytes);

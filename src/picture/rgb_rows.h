@@ -23,8 +23,12 @@ struct RgbRows {
     }
 };
 
-// The surface's 512 rows (Surface::rgbRow) into bytes, which holds
-// 512 × Surface::kRgbRowBytes of them; the rows that view them.
+// The bytes the surface's rows take: side × side pixels of three samples,
+// of 16 bits on a deep surface, else of 8.
+std::size_t surfaceRowsBytes(const Surface& surface);
+
+// The surface's rows (Surface::rgbRow, or rgb16Row for a deep surface)
+// into bytes, which holds surfaceRowsBytes of them; the rows that view them.
 RgbRows surfaceRows(const Surface& surface, std::span<std::uint8_t> bytes);
 
 // The same in an array of their own, which must outlive the rows' use.

@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "picture/bmp.h"
 #include "picture/png.h"
@@ -30,9 +31,14 @@ std::string hexDigest(sha256_ctx& context) {
 std::string pixelSha256(const Surface& surface) {
     sha256_ctx context;
     sha256_init(&context);
-    std::array<std::uint8_t, Surface::kRgbRowBytes> row{};
-    for (int y = 0; y < Surface::kSize; ++y) {
-        surface.rgbRow(y, row.data());
+    const bool deep = surface.deep();
+    std::vector<std::uint8_t> row(surface.rgbRowBytes() * (deep ? 2 : 1));
+    for (int y = 0; y < surface.side(); ++y) {
+        if (deep) {
+            surface.rgb16Row(y, row.data());
+        } else {
+            surface.rgbRow(y, row.data());
+        }
         sha256_update(&context, row.size(), row.data());
     }
     return hexDigest(context);
@@ -56,7 +62,7 @@ std::optional<std::string> filePixelSha256(const std::string& path) {
     if (!in && !in.eof()) return std::nullopt;
     if (hasPngSignature(bytes)) {
         try {
-            return rgbSha256(decodePngRgb(bytes));
+            return rgbSha256(decodePngRows(bytes).bytes);
         } catch (const PngReadError&) {
             return std::nullopt;
         }

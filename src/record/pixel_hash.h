@@ -1,7 +1,9 @@
 // The SHA-256 of a picture's pixels, the fingerprint records and manifests
-// carry: computed over the 512 × 512 pixels row by row from the top, each as
-// its red, green and blue bytes (786432 bytes, the PNG's decoded image or
-// the NumPy array (512, 512, 3) of uint8), so any decoder can check it.
+// carry: computed over the rows as the PNG stores them (picture/rgb_rows.h),
+// from the top, each pixel as its red, green and blue samples: for the
+// window's 512 × 512 figure its 786432 bytes (the PNG's decoded image or
+// the NumPy array (512, 512, 3) of uint8), for a 16-bit figure each sample
+// as two bytes, big-endian. So any decoder can check it.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ std::string pixelSha256(const Surface& surface);
 // The same for a picture, "" when it is empty (no draw has started).
 std::string pixelSha256(const Picture& picture);
 
-// The same over decoded RGB rows from the top.
+// The same over rows as a PNG stores them, from the top.
 std::string rgbSha256(std::span<const std::uint8_t> rgb);
 
 // The same for the pixels of a picture file (a PNG, or a BMP as the

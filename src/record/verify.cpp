@@ -77,7 +77,7 @@ Verdict checked(const std::string& path, const std::string& bytes, const std::st
     std::optional<std::string> decoded;
     if (hasPngSignature(bytes)) {
         try {
-            decoded = rgbSha256(decodePngRgb(bytes));
+            decoded = rgbSha256(decodePngRows(bytes).bytes);
         } catch (const PngReadError& e) {
             decoded = std::string("(") + e.what() + ")";
         }
