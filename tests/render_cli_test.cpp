@@ -394,6 +394,34 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     }
 }
 
+// --dpi records a PNG's physical size (pHYs in pixels a metre) and nothing
+// else; the BMP, the window's form, takes none.
+TEST_F(RenderCli, DpiGoesIntoThePngOnly) {
+    const fs::path plain = dir_ / "plain.png", printed = dir_ / "printed.png";
+    ASSERT_EQ(run("--out " + plain.string()).status, 0);
+    const Result r = run("--dpi 300 --out " + printed.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string a = text(plain), b = text(printed);
+    const std::string phys = std::string("\0\0\0\x09pHYs\0\0\x2e\x23\0\0\x2e\x23\x01", 17);  // 11811 a metre
+    EXPECT_EQ(a.find("pHYs"), std::string::npos);
+    ASSERT_NE(b.find(phys), std::string::npos);
+    EXPECT_EQ(b.size(), a.size() + 21);  // the chunk with its CRC, nothing more
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"--dpi 300 --out " + (dir_ / "f.bmp").string(),
+         "--dpi needs a PNG: --out FILE.png, or --format png"},
+        {"--dpi 300", "--dpi needs a PNG: --out FILE.png, or --format png"},
+        {"--dpi 0 --out x.png", "--dpi takes a whole number of pixels per inch from 1 to 1000000, not '0'"},
+        {"--dpi 72.5 --out x.png",
+         "--dpi takes a whole number of pixels per inch from 1 to 1000000, not '72.5'"},
+    };
+    for (const auto& [args, message] : refused) {
+        const Result bad = run(args);
+        EXPECT_EQ(bad.status, 2) << args;
+        EXPECT_NE(bad.err.find(message), std::string::npos) << bad.err;
+    }
+}
+
 // A name ending in .png or .bmp (any case) gives the form; any other name
 // needs --format.
 TEST_F(RenderCli, OutputFormatFollowsTheName) {

@@ -20,6 +20,7 @@ struct FigureFiles {
     std::optional<PictureFormat> format;  // else by the name (picture_format.h)
     std::optional<std::string> record;
     bool keepPartial = false;  // write the picture also when a draw stopped
+    PictureOptions options;    // --dpi
 };
 
 // A file that could not be written: the error box's text and, in English,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -120,6 +121,17 @@ void setFormat(Options& o, const std::string& name) {
     if (!o.format) throw UsageError{"--format takes " + formatNames(", ", " or ") + ", not '" + name + "'"};
 }
 
+void setDpi(Options& o, const std::string& text) {
+    std::uint32_t dpi = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || dpi < 1 ||
+        dpi > 1'000'000) {
+        throw UsageError{"--dpi takes a whole number of pixels per inch from 1 to 1000000, not '" + text +
+                         "'"};
+    }
+    o.dpi = dpi;
+}
+
 // "bmp|png": the forms --format takes, as --help shows them.
 std::string_view formatChoices() {
     static const std::string choices = formatNames("|", "|");
@@ -152,6 +164,10 @@ const OptionSpec kOptions[] = {
      "in .png (any case), the window's 24-bit BMP when it\n"
      "ends in .bmp or is -; any other name needs it",
      setFormat},
+    {"--dpi", "D", true,
+     "record in the PNG its physical size for print: D\n"
+     "pixels per inch (1 to 1000000; a pHYs chunk)",
+     setDpi},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
      "error, as far as the draws had painted it",
@@ -254,8 +270,14 @@ void checkCarried(const Options& o, Carrier carrier, const std::string& conseque
 }
 
 // Where the picture goes must say its form: a name ending in .bmp or .png,
-// or --format; and a picture is no text for a terminal.
+// or --format; --format and --dpi need a picture to go; and a picture is no
+// text for a terminal.
 void checkOut(const Options& o) {
+    if (o.format && !o.out) throw UsageError{"--format needs --out"};
+    // Only a PNG records a physical size; the BMP stays the window's form.
+    if (o.dpi != 0 && (!o.out || formatFor(*o.out, o.format) != PictureFormat::Png)) {
+        throw UsageError{"--dpi needs a PNG: --out FILE.png, or --format png"};
+    }
     if (!o.out) return;
     if (*o.out == "-" && ::isatty(STDOUT_FILENO) == 1) {
         throw UsageError{"--out -: standard output is a terminal; redirect it to a file or a pipe"};
@@ -275,7 +297,6 @@ void finish(Options& o) {
         }
     }
     finishSweep(o);
-    if (o.format && !o.out) throw UsageError{"--format needs --out"};
     checkOut(o);
     if (o.printPanel && o.out == "-") {
         throw UsageError{"--panel and --out - would both write to standard output"};

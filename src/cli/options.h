@@ -2,6 +2,7 @@
 // options (options.cpp) that a new option joins with one entry.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct Options {
     std::optional<std::string> out;                       // "-" for standard output
     std::optional<PictureFormat> format;
     bool keepPartial = false;
+    std::uint32_t dpi = 0;                  // --dpi: a PNG's physical size; 0 for none
     std::optional<std::string> recordFile;  // --record: a file, or a pattern in a sweep
     std::vector<SweepAxis> sweepAxes;
     Sweep sweep;                                          // from sweepAxes, once all are read

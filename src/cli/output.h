@@ -18,6 +18,7 @@ namespace kestrune {
 // With a batch, a file is added to it instead (FileBatch: durable once the
 // batch is committed).
 void writeOutput(const Picture& picture, const std::string& out, PictureFormat format,
-                 const std::vector<TextChunk>& texts, FileBatch* batch = nullptr);
+                 const std::vector<TextChunk>& texts, FileBatch* batch = nullptr,
+                 const PictureOptions& options = {});
 
 }  // namespace kestrune

@@ -133,7 +133,7 @@ private:
     // Figure i's files added to the batch, a failure reported on stderr;
     // the group committed when it is full, old enough, or a file failed.
     void write(std::uint64_t i, SweepFigure& done) {
-        FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial};
+        FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial, job_.options};
         if (job_.picture) files.picture = job_.picture->nameFor(i, done.values);
         if (job_.record) files.record = job_.record->nameFor(i, done.values);
         std::vector<FileFailure> failures;

@@ -10,14 +10,14 @@ namespace kestrune {
 
 namespace {
 
-std::span<const std::uint8_t> bmp(const Surface& surface, const std::vector<TextChunk>&, Scratch& scratch,
-                                  std::vector<std::uint8_t>& owned) {
+std::span<const std::uint8_t> bmp(const Surface& surface, const std::vector<TextChunk>&,
+                                  const PictureOptions&, Scratch& scratch, std::vector<std::uint8_t>& owned) {
     return encodeBmp(surface, scratch, owned);
 }
 
-std::span<const std::uint8_t> png(const Surface& surface, const std::vector<TextChunk>& texts, Scratch&,
-                                  std::vector<std::uint8_t>& owned) {
-    owned = encodePng(surface, texts);
+std::span<const std::uint8_t> png(const Surface& surface, const std::vector<TextChunk>& texts,
+                                  const PictureOptions& options, Scratch&, std::vector<std::uint8_t>& owned) {
+    owned = encodePng(surface, texts, {options.dpi});
     return owned;
 }
 
@@ -76,8 +76,8 @@ PictureFormat formatFor(std::string_view fileName, std::optional<PictureFormat> 
 }
 
 EncodedPicture::EncodedPicture(const Surface& surface, PictureFormat format,
-                               const std::vector<TextChunk>& texts)
-    : bytes_(formatInfo(format).encode(surface, texts, scratch_, owned_)) {}
+                               const std::vector<TextChunk>& texts, const PictureOptions& options)
+    : bytes_(formatInfo(format).encode(surface, texts, options, scratch_, owned_)) {}
 
 std::vector<std::uint8_t> encodePicture(const Surface& surface, PictureFormat format,
                                         const std::vector<TextChunk>& texts) {

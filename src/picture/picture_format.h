@@ -26,6 +26,11 @@ struct TextChunk {
     std::string text;     // UTF-8, no NUL byte
 };
 
+// What a form may record beside the pixels, where it can.
+struct PictureOptions {
+    std::uint32_t dpi = 0;  // the physical size as pixels per inch (a PNG's pHYs); 0 for none
+};
+
 struct PictureFormatInfo {
     PictureFormat format;
     std::string_view name;       // "bmp"
@@ -33,7 +38,8 @@ struct PictureFormatInfo {
     bool carriesTexts;           // whether the figure's record goes into the file
     // The file's bytes, laid out in scratch (the draws' workspace) or in owned.
     std::span<const std::uint8_t> (*encode)(const Surface& surface, const std::vector<TextChunk>& texts,
-                                            Scratch& scratch, std::vector<std::uint8_t>& owned);
+                                            const PictureOptions& options, Scratch& scratch,
+                                            std::vector<std::uint8_t>& owned);
 };
 
 // Every form, the window's (BMP) first.
@@ -59,7 +65,8 @@ PictureFormat formatFor(std::string_view fileName, std::optional<PictureFormat> 
 // carries them and are left out of one that does not.
 class EncodedPicture {
 public:
-    EncodedPicture(const Surface& surface, PictureFormat format, const std::vector<TextChunk>& texts = {});
+    EncodedPicture(const Surface& surface, PictureFormat format, const std::vector<TextChunk>& texts = {},
+                   const PictureOptions& options = {});
     EncodedPicture(const EncodedPicture&) = delete;
     EncodedPicture& operator=(const EncodedPicture&) = delete;
 

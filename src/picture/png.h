@@ -41,7 +41,8 @@ std::vector<std::uint8_t> encodePng(const RgbRows& rows, const std::vector<TextC
 
 // The PNG's encoder in the format table (picture_format.h): the surface's
 // 512 × 512 rows.
-std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts);
+std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts,
+                                    const PngOptions& options = {});
 
 bool hasPngSignature(std::string_view bytes);
 

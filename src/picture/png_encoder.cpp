@@ -172,9 +172,10 @@ std::vector<std::uint8_t> encodePng(const RgbRows& rows, const std::vector<TextC
     return out;
 }
 
-std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts) {
+std::vector<std::uint8_t> encodePng(const Surface& surface, const std::vector<TextChunk>& texts,
+                                    const PngOptions& options) {
     thread_local std::vector<std::uint8_t> owned;
-    return encodePng(surfaceRows(surface, owned), texts);
+    return encodePng(surfaceRows(surface, owned), texts, options);
 }
 
 }  // namespace kestrune
