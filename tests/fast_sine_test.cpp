@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iostream>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "panel/panel.h"
@@ -57,6 +58,7 @@ const char* nameOf(Path path) { return path == Path::Avx2 ? "AVX2" : "baseline";
 
 // sleef.h declares the AVX2 functions only to code compiled for AVX.
 extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+extern "C" __m256d Sleef_logd4_u10avx2(__m256d);
 
 namespace kestrune {
 namespace {
@@ -64,6 +66,10 @@ namespace {
 __attribute__((target("avx2,fma"))) double sleefAvx2(double y) {
     const __m256d v = _mm256_set1_pd(y);
     return _mm256_cvtsd_f64(Sleef_sind4_u10avx2(v));
+}
+
+__attribute__((target("avx2,fma"))) double sleefLogAvx2(double v) {
+    return _mm256_cvtsd_f64(Sleef_logd4_u10avx2(_mm256_set1_pd(v)));
 }
 
 double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u10sse2(_mm_set1_pd(y))); }
@@ -141,6 +147,110 @@ TEST(FastSine, FsinFollowsItsModelOnThisCpu) {
               << " x 2^-64; from sin x, " << worstRatio << " of the bound\n";
 }
 
+double sleefLogSse2(double v) { return _mm_cvtsd_f64(Sleef_logd2_u10sse2(_mm_set1_pd(v))); }
+
+// SLEEF's logarithm over the quotients r / a the terms take (2^−23 … 2^41),
+// within 1 ULP of MPFR's, as logTerms' bound takes.
+TEST(FastSine, SleefLogWithinOneUlp) {
+    std::mt19937_64 random(13);
+    Big exact;
+    double worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = std::ldexp(1 + static_cast<double>(random() >> 12) / 0x1p52,
+                                    static_cast<int>(random() % 64) - 23);
+        mpfr_set_d(*exact, v, MPFR_RNDN);
+        mpfr_log(*exact, *exact, MPFR_RNDN);
+        const double truth = mpfr_get_d(*exact, MPFR_RNDN);
+        if (truth == 0) continue;
+        const double ulp = std::ldexp(1.0, std::ilogb(truth) - 52);
+        for (Path path : fastPaths()) {
+            const double l = path == Path::Avx2 ? sleefLogAvx2(v) : sleefLogSse2(v);
+            mpfr_set_d(*exact, v, MPFR_RNDN);
+            mpfr_log(*exact, *exact, MPFR_RNDN);
+            mpfr_sub_d(*exact, *exact, l, MPFR_RNDN);
+            const double error = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / ulp;
+            worst = std::max(worst, error);
+            ASSERT_LE(error, 1.0) << "v " << v << ", " << nameOf(path);
+        }
+    }
+    std::cout << "SLEEF log: largest error seen " << worst << " ULP\n";
+}
+
+// The x87's Ln (FLDLN2, FYL2X) on this CPU against the model logTerms'
+// bound takes: within 2^−60 × (1 + |ln v|) of ln v, on extended quotients
+// over the terms' range, many next to 1 where the logarithm is small.
+TEST(FastSine, Fyl2xFollowsItsModelOnThisCpu) {
+    std::mt19937_64 random(17);
+    Big exact, t;
+    double worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const Ext mantissa = 1 + static_cast<Ext>(random() >> 1) / 0x1p63L;
+        Ext v = std::ldexp(mantissa, static_cast<int>(random() % 64) - 23);
+        if (i % 4 == 0) v = 1 + std::ldexp(mantissa, -static_cast<int>(random() % 60) - 1);
+        const Ext l = Ln(v);
+        mpfr_set_ld(*exact, v, MPFR_RNDN);
+        mpfr_log(*exact, *exact, MPFR_RNDN);
+        mpfr_set_ld(*t, l, MPFR_RNDN);
+        mpfr_sub(*t, *t, *exact, MPFR_RNDN);
+        const double share =
+            std::fabs(mpfr_get_d(*t, MPFR_RNDN)) / (0x1p-60 * (1 + std::fabs(static_cast<double>(l))));
+        worst = std::max(worst, share);
+        ASSERT_LE(share, 1.0) << "v " << static_cast<double>(v);
+    }
+    std::cout << "FYL2X: largest distance from ln v " << worst << " of the model's bound\n";
+}
+
+// The radial terms as the kernels work them out from each point's radius,
+// over the grid, for a and k of many sizes and both signs: within half
+// their slack (the bound's own size) of the x87's.
+TEST(FastSine, RadialTermsWithinTheirSlack) {
+    const PolarTable& table = PolarTable::get();
+    const double as[] = {10, 0.001, 1, 363, 2147483.647};
+    const double ks[] = {1, 0.1, -0.1, 0.001, -2147483.647, 3.7};
+    std::vector<double> asked(516, 0.0), theta(516, 0.0), hi(516), slack(516);
+    double worst = 0;
+    for (Path path : fastPaths()) {
+        for (const double a : as) {
+            for (const double k : ks) {
+                for (const bool logarithmic : {true, false}) {
+                    const Grating g{1, a, k};
+                    const double sign = k < 0 ? -1 : 1;  // r / a negated as well
+                    fastsine::ArgumentRows rows{
+                        logarithmic ? fastsine::TermKind::LogRadiusOverA : fastsine::TermKind::RadiusOverA,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        asked.data(),
+                        theta.data(),
+                        0,
+                        0,
+                        -256,
+                        a,
+                        logarithmic ? 1 / k : sign};
+                    for (int t = -256; t <= 256; t += 3) {
+                        rows.t = t;
+                        fastsine::terms(path, rows, 516, hi.data(), slack.data());
+                        for (int y = 0; y <= 512; ++y) {
+                            const std::int32_t slot = table.slot(t, y - 256);
+                            if (slot == 0) continue;
+                            const double r = table.r(slot);
+                            const Ext x87 =
+                                logarithmic ? logarithmicTerm(g, r) : archimedeanTerm(g, r) * sign;
+                            const auto at = static_cast<std::size_t>(y);
+                            const double share =
+                                static_cast<double>(std::fabs(static_cast<Ext>(hi[at]) - x87)) / slack[at];
+                            worst = std::max(worst, share);
+                            ASSERT_LE(share, 0.5)
+                                << "a " << a << ", k " << k << ", (" << t << ", " << y - 256 << ")";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "radial terms: largest distance from the x87's " << worst << " of the slack\n";
+}
+
 // ---- Levels and decisions next to every boundary -------------------------
 
 // What the draws ask of a sine: a level on a scale, mirrored or not, or the
@@ -188,14 +298,25 @@ struct Formed {
 std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double margin, const Formed& args,
                                       std::vector<double>* values = nullptr) {
     const auto count = (args.terms.size() + 3) / 4 * 4;
-    std::vector<double> hi(count, NAN), lo(count, NAN), theta(count, 0);
+    std::vector<double> hi(count, NAN), lo(count, NAN), slack(count, NAN), theta(count, 0);
     for (std::size_t i = 0; i < args.terms.size(); ++i) {
         const fastsine::TermParts parts = fastsine::partsOf(args.terms[i]);
         hi[i] = parts.hi;
         lo[i] = parts.lo;
+        slack[i] = parts.slack;
         theta[i] = args.thetas[i];
     }
-    const fastsine::ArgumentRows rows{hi.data(), lo.data(), theta.data(), static_cast<double>(args.n)};
+    const fastsine::ArgumentRows rows{fastsine::TermKind::Given,
+                                      hi.data(),
+                                      lo.data(),
+                                      slack.data(),
+                                      nullptr,
+                                      theta.data(),
+                                      static_cast<double>(args.n),
+                                      0,
+                                      0,
+                                      0,
+                                      0};
     std::vector<std::int16_t> out(count);
     if (values) values->assign(count, 0);
     if (q.scale == 0) {

@@ -75,4 +75,18 @@ void lightness(Path p, const ArgumentRows& rows, int count, double m, std::int16
     }
 }
 
+void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
+    if (p == Path::Avx2) {
+        avx2::termsKernel(rows, count, hi, slack);
+    } else {
+        sse2::termsKernel(rows, count, hi, slack);
+    }
+}
+
+void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, double* hi, double* slack) {
+    const ArgumentRows rows{kind, nullptr, nullptr, nullptr, nullptr, nullptr, 0, static_cast<double>(t),
+                            0,    a,       factor};
+    terms(p, rows, kQuadrantSide, hi, slack);
+}
+
 }  // namespace kestrune::fastsine

@@ -21,6 +21,22 @@
 //   halfScale × slack (the sine moves no faster than its argument): below
 //   2^−40 for |n × θ| + |x| < 2^13, the arguments of the default panels,
 //   and up to 2^−31 at |x| = 2^20 with n × θ as large.
+// - The draws' terms are not the x87's split but worked out in doubles from
+//   the point's offsets (t, u): r = √(t² + u²), the integer squares' root
+//   rounded once, within 2^−53 × r of the true root, the x87's r (the
+//   polar table's, rounded twice) within 2^−52.9 × r. Each term's slack,
+//   its distance from the x87's, adds to x's:
+//   - r / a × (±1): q = r / a rounds once more; the x87's Div once, to 64
+//     bits: |T − T87| < 2^−51.4 × |T|; slack 2^−50 × |T|.
+//   - Ln(r / a) × (1 / k): L = SLEEF's log q, T = L × R with R = ±1 / k
+//     rounded. Against T* = ln(r / a) / k: r and q move ln q by 2^−52,
+//     SLEEF's log is within 1 ULP (2^−52 × |L|; fast_sine_test checks it
+//     against MPFR), R and the product round by 2^−53 each: |T − T*| <
+//     2^−52 × |R| + 2^−51 × |T| (second-order terms aside). The x87's own
+//     (its r, FYL2X within 2^−60 × (1 + |L|) of ln q, a model of the FPU
+//     fast_sine_test checks on this CPU, and four roundings to 64 bits) is
+//     below 2^−52.8 × |R| + 2^−59 × |T|. The slack is twice their sum and a
+//     little more, 2^−49 × (|R| + |T|).
 // - Reduction by π (fast_sine_kernel.inc): j = nearest(hi / π), y = x − jπ
 //   in double-double with π in three parts; j × P1 and j × P2 are exact,
 //   every sum a two-sum, so y is within 2^−80 of x − jπ; dropping y's low
@@ -46,6 +62,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "render/fast_sine_rows.h"
@@ -93,26 +110,36 @@ void levels(Path path, const ArgumentRows& rows, int count, int scale, bool mirr
             std::int16_t* out, double* values = nullptr);
 void lightness(Path path, const ArgumentRows& rows, int count, double margin, std::int16_t* out);
 
-// A radial term as the kernels take it: hi + lo exactly (an extended value
-// has 64 significant bits), or NaN for none.
-struct TermParts {
-    double hi;
-    double lo;
-};
+// An x87 term split exactly: hi + lo (an extended value has 64
+// significant bits), slack 0.
 inline TermParts partsOf(Ext term) {
     const auto hi = static_cast<double>(term);
-    return {hi, static_cast<double>(term - static_cast<Ext>(hi))};
+    return {hi, static_cast<double>(term - static_cast<Ext>(hi)), 0};
 }
-inline constexpr TermParts kNoTerm{NAN, NAN};
+inline constexpr TermParts kNoTerm{NAN, NAN, NAN};
 
-// Terms worked out once each (terms.fault(i), terms.get(i)) as the kernels
-// take them, kNoTerm where one faulted.
-template <class Terms>
-void splitEach(const Terms& terms, std::span<TermParts> parts) {
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i] = terms.fault(i) == Fault::None ? partsOf(terms.get(i)) : kNoTerm;
-    }
-}
+// The radial terms of count rows as the kernels work them out (for tests):
+// hi[i] and slack[i].
+void terms(Path path, const ArgumentRows& rows, int count, double* hi, double* slack);
+
+// A point's radial term depends on |t| and |u| alone: the terms of a
+// quadrant, |t| and |u| up to 256, by |t| × kQuadrantSide + |u|.
+inline constexpr int kQuadrantSide = 260;  // whole vectors
+inline constexpr int kQuadrantColumns = 257;
+
+// Column |t| of a quadrant's terms as the kernels work them out from the
+// radius (kind, a and factor as ArgumentRows has them): hi and slack for
+// |u| = 0 … kQuadrantSide − 1.
+void quadrantColumn(Path path, TermKind kind, double a, double factor, int t, double* hi, double* slack);
+
+// A grating's radial terms as the fast path takes them: a quadrant's, times
+// sign; or none (a term that faults: no sine is asked).
+struct RadialTerm {
+    const double* hi = nullptr;
+    const double* slack = nullptr;
+    double sign = 1;
+    bool none = true;
+};
 
 // Counting, for ColumnSines.
 void countPoints(int points);
@@ -125,23 +152,50 @@ class ColumnSines {
 public:
     static constexpr int kRows = 516;  // a column of 513, rounded up to whole vectors
 
-    // The arguments of the rows 0 … rows − 1: term(y) gives row y's radial
-    // term (kNoTerm where the row needs no sine from here: its term
-    // faulted, the point is not shaded), thetas[y] its θ, n the grating's
-    // spiral count.
+    // A column of the grid: its offset t from the centre's, that of its
+    // first row, its rows and their θ.
+    struct Column {
+        int t;
+        int firstU;
+        int rows;
+        const double* thetas;
+    };
+
+    // The arguments of the rows 0 … rows − 1: row y's point lies at (t,
+    // firstU + y) off the grid's centre, its θ is thetas[y] and its radial
+    // term as term says; asked(y) says whether it needs a sine from here
+    // (the point is shaded); n is the grating's spiral count.
+    template <class Asked>
+    void levels(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n, int scale,
+                bool mirrored = false) {
+        const int count = gather(at, term, asked, n);
+        if (count < 0) return;
+        fastsine::levels(path_, rows_, count, scale, mirrored, margin(), out_);
+        markNotAsked(at.rows);
+    }
+    template <class Asked>
+    void lightness(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n) {
+        const int count = gather(at, term, asked, n);
+        if (count < 0) return;
+        fastsine::lightness(path_, rows_, count, margin(), out_);
+        markNotAsked(at.rows);
+    }
+
+    // The same with the rows' terms given: term(y) is row y's (kNoTerm
+    // where it needs no sine from here), thetas[y] its θ.
     template <class Term>
     void levels(int rows, Term&& term, const double* thetas, std::int32_t n, int scale,
                 bool mirrored = false) {
-        const int count = gather(rows, term, thetas, n);
+        const int count = gatherGiven(rows, term, thetas, n);
         if (count < 0) return;
-        fastsine::levels(path_, argumentRows(), count, scale, mirrored, margin(), out_);
+        fastsine::levels(path_, rows_, count, scale, mirrored, margin(), out_);
         markNotAsked(rows);
     }
     template <class Term>
     void lightness(int rows, Term&& term, const double* thetas, std::int32_t n) {
-        const int count = gather(rows, term, thetas, n);
+        const int count = gatherGiven(rows, term, thetas, n);
         if (count < 0) return;
-        fastsine::lightness(path_, argumentRows(), count, margin(), out_);
+        fastsine::lightness(path_, rows_, count, margin(), out_);
         markNotAsked(rows);
     }
 
@@ -175,44 +229,74 @@ private:
 
     std::int16_t fastAt(int y) const { return fast_ ? out_[y] : kNotAsked; }
 
-    ArgumentRows argumentRows() const { return {termHi_, termLo_, theta_, n_}; }
-
     void markNotAsked(int rows) {
         for (int y = 0; y < rows; ++y) {
             if (std::isnan(termHi_[y])) out_[y] = kNotAsked;
         }
     }
 
-    // Every row's term and θ, padded to whole vectors; the count, or −1
-    // where the path is the x87's.
-    template <class Term>
-    int gather(int rows, Term& term, const double* thetas, std::int32_t n) {
+    // Every row's term (NaN where not asked) and θ, padded to whole
+    // vectors; the count, or −1 where the path is the x87's.
+    template <class Asked>
+    int gather(const Column& at, const RadialTerm& term, Asked& asked, std::int32_t n) {
         path_ = path();
         fast_ = path_ != Path::X87;
         if (!fast_) return -1;
-        int asked = 0;
+        const std::size_t column = static_cast<std::size_t>(std::abs(at.t)) * kQuadrantSide;
+        const double* hi = term.hi + column;
+        const double* slack = term.slack + column;
+        int count = 0;
+        for (int y = 0; y < at.rows; ++y) {
+            const bool ask = !term.none && asked(y);
+            const auto u = static_cast<std::size_t>(std::abs(at.firstU + y));
+            termHi_[y] = ask ? term.sign * hi[u] : NAN;  // a sign change, exact
+            termSlack_[y] = ask ? slack[u] : NAN;
+            theta_[y] = at.thetas[y];
+            count += ask ? 1 : 0;
+        }
+        countPoints(count);
+        const int padded = (at.rows + 3) / 4 * 4;
+        for (int y = at.rows; y < padded; ++y) {
+            termHi_[y] = termSlack_[y] = NAN;
+            theta_[y] = 0;
+        }
+        rows_ = {TermKind::Given,        termHi_, zeros_, termSlack_, nullptr, theta_,
+                 static_cast<double>(n), 0,       0,      0,          0};
+        return padded;
+    }
+
+    template <class Term>
+    int gatherGiven(int rows, Term& term, const double* thetas, std::int32_t n) {
+        path_ = path();
+        fast_ = path_ != Path::X87;
+        if (!fast_) return -1;
+        int count = 0;
         for (int y = 0; y < rows; ++y) {
             const TermParts parts = term(y);
             termHi_[y] = parts.hi;
             termLo_[y] = parts.lo;
+            termSlack_[y] = parts.slack;
             theta_[y] = thetas[y];
-            asked += std::isnan(parts.hi) ? 0 : 1;
+            count += std::isnan(parts.hi) ? 0 : 1;
         }
-        const int count = (rows + 3) / 4 * 4;
-        for (int y = rows; y < count; ++y) {
-            termHi_[y] = termLo_[y] = NAN;
+        countPoints(count);
+        const int padded = (rows + 3) / 4 * 4;
+        for (int y = rows; y < padded; ++y) {
+            termHi_[y] = termLo_[y] = termSlack_[y] = NAN;
             theta_[y] = 0;
         }
-        n_ = n;
-        countPoints(asked);
-        return count;
+        rows_ = {TermKind::Given,        termHi_, termLo_, termSlack_, nullptr, theta_,
+                 static_cast<double>(n), 0,       0,       0,          0};
+        return padded;
     }
 
     Path path_ = Path::X87;
     bool fast_ = false;
-    double n_ = 0;
+    ArgumentRows rows_{};
+    alignas(32) static constexpr double zeros_[kRows] = {};
     alignas(32) double termHi_[kRows];
     alignas(32) double termLo_[kRows];
+    alignas(32) double termSlack_[kRows];
     alignas(32) double theta_[kRows];
     std::int16_t out_[kRows];
 };

@@ -11,7 +11,8 @@ namespace kestrune::fastsine {
 #define KESTRUNE_FAST_SINE_KERNELS                                                                         \
     void levelsKernel(const ArgumentRows& rows, int count, double halfScale, bool mirrored, double margin, \
                       std::int16_t* out, double* values);                                                  \
-    void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);
+    void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);           \
+    void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

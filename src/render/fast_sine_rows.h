@@ -4,14 +4,39 @@
 
 namespace kestrune::fastsine {
 
-// Row i's argument is x = T + n × θ[i], its radial term T given exactly as
-// termHi[i] + termLo[i] (NaN where no sine is asked). Each array holds a
-// whole number of vectors.
+// A radial term as the kernels take it: hi + lo, within slack of the x87's
+// term (0 where hi + lo is that term exactly), or NaN for none.
+struct TermParts {
+    double hi;
+    double lo;
+    double slack;
+};
+
+// How a column's radial terms come: given per row, or worked out from the
+// radius r of each row's point (fast_sine.h states their slack).
+enum class TermKind : int {
+    Given,          // termHi[i] + termLo[i] within termSlack[i]
+    RadiusOverA,    // (r / a) × factor, factor ±1
+    LogRadiusOverA  // ln(r / a) × factor, factor = ±(1 / k) rounded
+};
+
+// Row i's argument is x = T + n × θ[i], T its radial term. Where the terms
+// come from the radius, row i's point is (t, firstU + i) off the grid's
+// centre, and asked[i] is 0 where a sine is asked, NaN where not (every
+// row asked where asked is null). Each array holds a whole number of
+// vectors.
 struct ArgumentRows {
+    TermKind kind;
     const double* termHi;
     const double* termLo;
+    const double* termSlack;
+    const double* asked;
     const double* theta;
     double n;
+    double t;
+    double firstU;
+    double a;
+    double factor;
 };
 
 }  // namespace kestrune::fastsine

@@ -1,7 +1,6 @@
 #include "render/k_draw.h"
 
 #include <array>
-#include <span>
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
@@ -9,6 +8,7 @@
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
+#include "render/slot_terms.h"
 
 namespace kestrune {
 
@@ -42,30 +42,18 @@ std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
 // The shading rule's radial terms of the first pass, one per sum of squares:
 // Ln(r / a) × (1 / k) for Bernoulli's spirals, r / a for Archimedean ones.
 struct RadialTerms {
-    CapturedTerms<Ext> first, second;
-    std::span<fastsine::TermParts> firstParts, secondParts;  // as the fast path takes them
+    SlotTerms first, second;
 };
 
 RadialTerms workOutRadialTerms(Scratch& scratch, const Grating& g1, const Grating& g2, SpiralType type) {
-    const PolarTable& table = PolarTable::get();
-    const auto perSlot = [&](auto term) {
-        return captureEach(
-            scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
-    };
-    RadialTerms terms;
     if (type == SpiralType::Bernoulli) {
-        terms.first = perSlot([&](double r) { return logarithmicTerm(g1, r); });
-        terms.second = perSlot([&](double r) { return logarithmicTerm(g2, r); });
-    } else {
-        terms.first = perSlot([&](double r) { return archimedeanTerm(g1, r); });
-        terms.second = perSlot([&](double r) { return archimedeanTerm(g2, r); });
+        constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
+        return {SlotTerms(scratch, g1, &logarithmicTerm, kLog),
+                SlotTerms(scratch, g2, &logarithmicTerm, kLog)};
     }
-    const auto slots = static_cast<std::size_t>(table.slotCount());
-    terms.firstParts = scratch.take<fastsine::TermParts>(slots);
-    terms.secondParts = scratch.take<fastsine::TermParts>(slots);
-    fastsine::splitEach(terms.first, terms.firstParts);
-    fastsine::splitEach(terms.second, terms.secondParts);
-    return terms;
+    constexpr auto kRatio = fastsine::TermKind::RadiusOverA;
+    return {SlotTerms(scratch, g1, &archimedeanTerm, kRatio),
+            SlotTerms(scratch, g2, &archimedeanTerm, kRatio)};
 }
 
 // A point is shaded into one byte, which the pass's palette turns into its
@@ -102,7 +90,7 @@ struct KColumn {
 std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, const RadialTerms& terms,
                       Ext sign, int slot, double theta, const KColumn& column, int y) {
     const auto s = static_cast<std::size_t>(slot);
-    const auto sine = [&](const Grating& g, const CapturedTerms<Ext>& term, Ext termSign) {
+    const auto sine = [&](const Grating& g, const SlotTerms& term, Ext termSign) {
         return Sin(sineArgument(g, termSign * term.get(s), theta));
     };
     if (type == SpiralType::Bernoulli) {
@@ -148,24 +136,18 @@ template <class Shaded>
 void prepareColumn(KColumn& column, const KPass& pass, int x, Shaded&& shaded) {
     const PolarTable& table = PolarTable::get();
     const int t = x - kCentre;
-    const double* thetas = table.thetaColumn(t);  // row y at y − kCentre + kReach = y
-    const auto termOf = [&](std::span<const fastsine::TermParts> parts) {
-        return [&, parts, t](int y) {
-            const std::int32_t slot = table.slot(t, y - kCentre);
-            if (slot == 0 || !shaded(y)) return fastsine::kNoTerm;
-            const fastsine::TermParts term = parts[static_cast<std::size_t>(slot)];
-            // Negating both parts negates their sum exactly.
-            return pass.sign > 0 ? term : fastsine::TermParts{-term.hi, -term.lo};
-        };
-    };
-    constexpr int kRows = kLast + 1;
+    // Row y at u = y − kCentre, its θ at y − kCentre + kReach = y.
+    const fastsine::ColumnSines::Column at{t, -kCentre, kLast + 1, table.thetaColumn(t)};
+    const auto asked = [&](int y) { return (t != 0 || y != kCentre) && shaded(y); };  // off the centre
+    // The second pass's terms are the first's negated (kDraw).
+    const double sign = pass.sign < 0 ? -1 : 1;
     const RadialTerms& terms = pass.terms;
     if (pass.type == SpiralType::Bernoulli) {
-        column.first.lightness(kRows, termOf(terms.firstParts), thetas, pass.g1.n);
-        column.second.lightness(kRows, termOf(terms.secondParts), thetas, pass.g2.n);
+        column.first.lightness(at, terms.first.fast(sign), asked, pass.g1.n);
+        column.second.lightness(at, terms.second.fast(sign), asked, pass.g2.n);
     } else {
-        column.first.levels(kRows, termOf(terms.firstParts), thetas, pass.g1.n, 127);
-        column.second.levels(kRows, termOf(terms.secondParts), thetas, pass.g2.n, 127, true);
+        column.first.levels(at, terms.first.fast(sign), asked, pass.g1.n, 127);
+        column.second.levels(at, terms.second.fast(sign), asked, pass.g2.n, 127, true);
     }
 }
 

@@ -1,13 +1,12 @@
 #include "render/p_draw.h"
 
-#include <span>
-
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
 #include "render/fast_sine.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
+#include "render/slot_terms.h"
 
 namespace kestrune {
 
@@ -67,26 +66,20 @@ void pDraw(Drawing& drawing) {
 
     const PolarTable& table = PolarTable::get();
     Scratch scratch;
-    const CapturedTerms<Ext> radial = captureEach(
-        scratch, table.slotCount(), [&](int s) { return radialTerm(g, type, table.r(s)); },
-        PolarTable::kFirstOffCentre);
+    const SlotTerms radial = type == SpiralType::Bernoulli
+                                 ? SlotTerms(scratch, g, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA)
+                                 : SlotTerms(scratch, g, &archimedeanTerm, fastsine::TermKind::RadiusOverA);
 
     // A point is shaded into one byte: its level, within 0 … 255, whose gray
     // is its colour; the centre, whose colour is gray(0), into 0.
     // The column's levels are worked out before its points (fast_sine.h);
     // where they leave a row, the x87 as pShade.
-    const std::span<fastsine::TermParts> parts =
-        scratch.take<fastsine::TermParts>(static_cast<std::size_t>(table.slotCount()));
-    fastsine::splitEach(radial, parts);
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto prepare = [&](int x, fastsine::ColumnSines& levels) {
         const int t = x - kCentre;
         const double* thetas = table.thetaColumn(t) + (PolarTable::kReach - kCentre);
-        const auto term = [&](int y) {
-            const std::int32_t slot = table.slot(t, y - kCentre);
-            return slot == 0 ? fastsine::kNoTerm : parts[static_cast<std::size_t>(slot)];
-        };
-        levels.levels(kLast + 1, term, thetas, g.n, 255);
+        const auto offCentre = [&](int y) { return t != 0 || y != kCentre; };
+        levels.levels({t, -kCentre, kLast + 1, thetas}, radial.fast(), offCentre, g.n, 255);
     };
     const auto point = [&](const fastsine::ColumnSines& levels, int x, int y) -> std::uint8_t {
         const int t = x - kCentre, u = y - kCentre;

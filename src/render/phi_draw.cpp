@@ -8,6 +8,7 @@
 #include "render/polar_grid.h"
 #include "render/polar_table.h"
 #include "render/shifted_angles.h"
+#include "render/slot_terms.h"
 
 namespace kestrune {
 
@@ -50,38 +51,20 @@ struct ColumnAt {
 
 constexpr int kRows = kLast + 1;
 
-// term(y) for ColumnSines: grating g's radial term at row y, split, where
-// the point is shown and its term did not fault.
-auto termsOf(const ColumnAt& at, std::span<const fastsine::TermParts> parts) {
-    return [&at, parts](int y) {
-        const std::size_t s = at.shownSlot(y);
-        return s == 0 ? fastsine::kNoTerm : parts[s];
-    };
+// The column as ColumnSines takes it, and whether row y asks for a sine:
+// where its point is off the centre and shown.
+fastsine::ColumnSines::Column columnOf(const ColumnAt& at) { return {at.t, -kCentre, kRows, at.thetas}; }
+auto askedOf(const ColumnAt& at) {
+    return [&at](int y) { return at.shownSlot(y) != 0; };
 }
 
 // The level of grating g at a point from its term per slot, as sineLevel,
 // the fast path's where it has one. The term is fetched only for the x87's
 // sine: where the column has the level, it was there without a fault.
 std::int32_t levelAt(const fastsine::ColumnSines& levels, const PointAt& p, const Grating& g,
-                     const CapturedTerms<Ext>& terms, int scale) {
+                     const SlotTerms& terms, int scale) {
     return levels.level(p.row,
                         [&] { return levelValue(Sin(sineArgument(g, terms.get(p.slot), p.theta)), scale); });
-}
-
-// term(r) for every sum of squares off the centre, on the draw pool.
-template <class Term>
-CapturedTerms<Ext> perSlot(Scratch& scratch, Term term) {
-    const PolarTable& table = PolarTable::get();
-    return captureEach(
-        scratch, table.slotCount(), [&](int s) { return term(table.r(s)); }, PolarTable::kFirstOffCentre);
-}
-
-// Terms per slot as the fast path takes them.
-std::span<const fastsine::TermParts> partsOf(Scratch& scratch, const CapturedTerms<Ext>& terms) {
-    const std::span<fastsine::TermParts> parts =
-        scratch.take<fastsine::TermParts>(static_cast<std::size_t>(PolarTable::get().slotCount()));
-    fastsine::splitEach(terms, parts);
-    return parts;
 }
 
 // Each rule is one class: its constructor works out the terms that depend
@@ -98,20 +81,18 @@ public:
     ColourClassification(Scratch& scratch, const PhiParams& params)
         : g1_(params.g1),
           g2_(params.g2),
-          first_(perSlot(scratch, [&](double r) { return logarithmicTerm(g1_, r); })),
-          second_(perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); })),
-          firstParts_(partsOf(scratch, first_)),
-          secondParts_(partsOf(scratch, second_)) {}
+          first_(scratch, g1_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA),
+          second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(kRows, termsOf(at, firstParts_), at.thetas, g1_.n, 1000);
-        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 1000);
+        column.first.levels(columnOf(at), first_.fast(), askedOf(at), g1_.n, 1000);
+        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 1000);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
         if (!p.shown) {
-            first_.get(p.slot);
-            second_.get(p.slot);
+            first_.check(p.slot);
+            second_.check(p.slot);
             return 0;
         }
         const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 1000);
@@ -120,8 +101,7 @@ public:
 
 private:
     Grating g1_, g2_;
-    CapturedTerms<Ext> first_, second_;
-    std::span<const fastsine::TermParts> firstParts_, secondParts_;
+    SlotTerms first_, second_;
 };
 
 // The Archimedean sum: r / a1 and −r / a2 per slot.
@@ -130,20 +110,19 @@ public:
     ArchimedeanSum(Scratch& scratch, const PhiParams& params)
         : g1_(params.g1),
           g2_(params.g2),
-          first_(perSlot(scratch, [&](double r) { return phi::firstSumTerm(g1_, r); })),
-          second_(perSlot(scratch, [&](double r) { return phi::secondSumTerm(g2_, r); })),
-          firstParts_(partsOf(scratch, first_)),
-          secondParts_(partsOf(scratch, second_)) {}
+          first_(scratch, g1_, &phi::firstSumTerm, fastsine::TermKind::RadiusOverA),
+          // Div(−r, a) is −(r / a) rounded: rounding is symmetric about 0.
+          second_(scratch, g2_, &phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(kRows, termsOf(at, firstParts_), at.thetas, g1_.n, 127);
-        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 127);
+        column.first.levels(columnOf(at), first_.fast(), askedOf(at), g1_.n, 127);
+        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 127);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
         if (!p.shown) {
-            first_.get(p.slot);
-            second_.get(p.slot);
+            first_.check(p.slot);
+            second_.check(p.slot);
             return 0;
         }
         const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 127);
@@ -152,8 +131,7 @@ public:
 
 private:
     Grating g1_, g2_;
-    CapturedTerms<Ext> first_, second_;
-    std::span<const fastsine::TermParts> firstParts_, secondParts_;
+    SlotTerms first_, second_;
 };
 
 // The sector sawtooth: σ per shifted angle, grating 2's logarithmic term per
@@ -163,13 +141,13 @@ public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.second.levels(kRows, termsOf(at, secondParts_), at.thetas, g2_.n, 1001);
+        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 1001);
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
         const std::int32_t phase = angles_.column(p.t)[p.row] - angles_.least;
         const std::int32_t sigma = phases_.get(static_cast<std::size_t>(phase));
-        if (!p.shown) second_.get(p.slot);                // a shown point's, with its level
+        if (!p.shown) second_.check(p.slot);              // a shown point's, with its level
         const std::int32_t offset = sigma + kPhaseReach;  // 0 … 2002
         const auto at = static_cast<std::size_t>(offset);
         if (!p.shown && regionFree_[at]) {
@@ -184,8 +162,7 @@ private:
     Grating g2_;
     const ShiftedAngles& angles_;
     CapturedTerms<std::int32_t> phases_;
-    CapturedTerms<Ext> second_;
-    std::span<const fastsine::TermParts> secondParts_;
+    SlotTerms second_;
     CapturedTerms<std::int32_t> luminance_;
     std::span<bool> regionFree_;  // σ whose luminance faults alike in both regions
 };
@@ -195,8 +172,7 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     const Captured<std::int64_t> period = capture([&] { return phi::sawtoothPeriod(params.g1.n); });
     phases_ = captureEach(scratch, angles_.greatest - angles_.least + 1,
                           [&](int i) { return phi::phaseOf(angles_.least + i, period.get()); });
-    second_ = perSlot(scratch, [&](double r) { return logarithmicTerm(g2_, r); });
-    secondParts_ = partsOf(scratch, second_);
+    second_ = SlotTerms(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA);
     luminance_ = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
         return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
     });

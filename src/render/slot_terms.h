@@ -1,0 +1,62 @@
+// A grating's radial terms, one per sum of squares (slot), as the draws
+// use them: the x87's term of a slot, and the term as the sines' fast path
+// works it out from each point's radius (fast_sine.h).
+//
+// On the fast path the x87's terms are needed only at the few points the
+// fast path leaves to the x87, and their logarithms were most of what they
+// cost: so there a slot's x87 term is worked out only where a point asks
+// for it, by the very steps and in the same floating-point environment as
+// before, so it is the same value. Every term's fault depends only on a and
+// k (render/grating.h, phi_rules.h): the first slot's fault is every
+// slot's. On the x87 path every term is worked out once per slot, as before
+// the fast path.
+#pragma once
+
+#include <cstddef>
+
+#include "render/bulk_pass.h"
+#include "render/fast_sine.h"
+#include "render/grating.h"
+#include "render/polar_table.h"
+#include "render/workspace.h"
+
+namespace kestrune {
+
+class SlotTerms {
+public:
+    using X87Term = Ext (*)(const Grating&, double);
+
+    SlotTerms() = default;
+    // x87Term(g, r) per slot; the fast path's term from the radius as kind
+    // says (RadiusOverA: sign × r / a; LogRadiusOverA: Ln(r / a) × (1 / k)).
+    SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsine::TermKind kind, double sign = 1);
+
+    // The x87's term of slot s, or its fault raised.
+    Ext get(std::size_t s) const {
+        if (!lazy_) return captured_.get(s);
+        if (fault_ != Fault::None) raise(fault_);
+        return s == 0 ? 0 : x87Term_(grating_, PolarTable::get().r(static_cast<int>(s)));
+    }
+    // Raises the term's fault, if it has one, as get does.
+    void check(std::size_t s) const {
+        if (fault(s) != Fault::None) raise(fault(s));
+    }
+    Fault fault(std::size_t s) const { return lazy_ ? fault_ : captured_.fault(s); }
+
+    // The terms as the fast path works them out, negated where sign is −1.
+    fastsine::RadialTerm fast(double sign = 1) const {
+        fastsine::RadialTerm term = fast_;
+        term.sign = sign;
+        return term;
+    }
+
+private:
+    CapturedTerms<Ext> captured_;
+    bool lazy_ = false;
+    Grating grating_{};
+    X87Term x87Term_ = nullptr;
+    Fault fault_ = Fault::None;
+    fastsine::RadialTerm fast_;
+};
+
+}  // namespace kestrune
