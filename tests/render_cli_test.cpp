@@ -337,6 +337,40 @@ TEST_F(RenderCli, UsageErrors) {
     EXPECT_EQ(help.out.rfind("usage:", 0), 0u);
 }
 
+// The size from --size, or from --ppd and --deg, never rounded in silence;
+// the sample count, the averaging and the depth checked before any draw.
+TEST_F(RenderCli, SizeOptionsAreCheckedBeforeDrawing) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--size 15", "--size takes a whole number from 16 to 8192, not '15'"},
+        {"--size 8193", "--size takes a whole number from 16 to 8192, not '8193'"},
+        {"--size 1e3", "--size takes a whole number from 16 to 8192, not '1e3'"},
+        {"--supersample 9", "--supersample takes a whole number from 1 to 8, not '9'"},
+        {"--average gamma", "--average takes linear or encoded, not 'gamma'"},
+        {"--depth 12", "--depth takes 8 or 16, not '12'"},
+        {"--ppd 37.3 --deg 10.1",
+         "--ppd 37.3 × --deg 10.1 is not a whole number of pixels (between 376 and 377); choose values whose "
+         "product is a whole size, or give --size"},
+        {"--ppd 40 --deg 10 --size 401", "--ppd 40 × --deg 10 makes 400 pixels, not the --size 401"},
+        {"--ppd 40", "--ppd needs --deg (or --size) to give the figure's size"},
+        {"--deg -2 --ppd 40", "--deg takes a positive number such as 40 or 37.5, not '-2'"},
+        {"--ppd 1000 --deg 10", "--ppd 1000 × --deg 10 makes 10000 pixels; a figure has 16 to 8192"},
+        {"--depth 16 --out x.bmp", "--depth 16 needs a PNG; a BMP holds 8 bits a channel"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "kestrune-render: " + message) << args;
+    }
+    // --ppd 37.5 --deg 4 is 150 pixels; the record says so, and replays it.
+    const fs::path record = dir_ / "sized.txt";
+    ASSERT_EQ(run("--ppd 37.5 --deg 4 --supersample 2 --average encoded --record " + record.string()).status,
+              0);
+    const std::string carried = text(record);
+    EXPECT_NE(carried.find("\nsize=150\n"), std::string::npos) << carried;
+    EXPECT_NE(carried.find("\nsupersample=2\n"), std::string::npos) << carried;
+    EXPECT_NE(carried.find("\naverage=encoded\n"), std::string::npos) << carried;
+}
+
 TEST_F(RenderCli, EmptyAndBlankTextsAreTextsNotErrors) {
     const Result r = run("--set Edit10= --set 'Edit5=  ' --panel");
     EXPECT_EQ(r.status, 0) << r.err;  // outputs only: overwritten by the draw

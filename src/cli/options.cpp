@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,10 @@ void loadParams(Options& o, const std::string& file) {
         const Params params = readParamsFile(file);
         params.applyTo(o.panel, o.spiralType, o.regionMask);
         if (params.draws) o.recordDraws = params.draws;
+        Record carried;
+        carried.sampling = o.sampling;
+        params.applyTo(carried);
+        o.sampling = carried.sampling;
         o.replay.reset();
         if (const auto sha = carriedSha256Of(file)) {
             o.replay = Replay{file, *sha, Record{}};
@@ -49,6 +54,7 @@ void loadParams(Options& o, const std::string& file) {
             o.replay->record.spiralType = o.spiralType;
             o.replay->record.regionMask = o.regionMask;
             o.replay->record.draws = params.draws.value_or(std::vector<std::string>{"k"});
+            o.replay->record.sampling = o.sampling;
         }
     } catch (const ParamsError& e) {
         throw UsageError{e.what()};
@@ -138,6 +144,82 @@ std::string_view formatChoices() {
     return choices;
 }
 
+// A whole number within from … to, for option.
+int wholeIn(std::string_view option, const std::string& text, int from, int to) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < from || value > to) {
+        throw UsageError{std::string(option) + " takes a whole number from " + std::to_string(from) + " to " +
+                         std::to_string(to) + ", not '" + text + "'"};
+    }
+    return value;
+}
+
+// A positive decimal number (digits, at most one point) as the exact
+// fraction numerator / 10^places.
+struct Decimal {
+    std::int64_t numerator = 0;
+    int places = 0;
+};
+
+Decimal decimalOf(std::string_view option, const std::string& text) {
+    Decimal d;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && d.numerator < 100000000000 && d.places < 9) {
+            d.numerator = d.numerator * 10 + (c - '0');
+            d.places += point ? 1 : 0;
+            digits = true;
+        } else {
+            digits = false;
+            break;
+        }
+    }
+    if (!digits || d.numerator == 0) {
+        throw UsageError{std::string(option) + " takes a positive number such as 40 or 37.5, not '" + text +
+                         "'"};
+    }
+    return d;
+}
+
+std::int64_t powerOfTen(int places) {
+    std::int64_t p = 1;
+    for (int i = 0; i < places; ++i) p *= 10;
+    return p;
+}
+
+// The size that pixels per degree and degrees give: P × D, which must be a
+// whole number of pixels; never rounded in silence.
+int sizeOf(const std::string& ppd, const std::string& deg) {
+    const Decimal p = decimalOf("--ppd", ppd), d = decimalOf("--deg", deg);
+    const __int128 product = static_cast<__int128>(p.numerator) * d.numerator;
+    const __int128 scale = static_cast<__int128>(powerOfTen(p.places)) * powerOfTen(d.places);
+    const auto below = static_cast<std::int64_t>(product / scale);
+    if (product % scale != 0) {
+        throw UsageError{"--ppd " + ppd + " × --deg " + deg + " is not a whole number of pixels (between " +
+                         std::to_string(below) + " and " + std::to_string(below + 1) +
+                         "); choose values whose product is a whole size, or give --size"};
+    }
+    if (below < Sampling::kMinSize || below > Sampling::kMaxSize) {
+        throw UsageError{"--ppd " + ppd + " × --deg " + deg + " makes " + std::to_string(below) +
+                         " pixels; a figure has " + std::to_string(Sampling::kMinSize) + " to " +
+                         std::to_string(Sampling::kMaxSize)};
+    }
+    return static_cast<int>(below);
+}
+
+void setAveraging(Options& o, const std::string& name) {
+    if (name == "linear") {
+        o.sampling.averaging = Averaging::Linear;
+    } else if (name == "encoded") {
+        o.sampling.averaging = Averaging::Encoded;
+    } else {
+        throw UsageError{"--average takes linear or encoded, not '" + name + "'"};
+    }
+}
+
 // clang-format off
 const OptionSpec kOptions[] = {
     {"--params", "FILE", false,
@@ -168,6 +250,33 @@ const OptionSpec kOptions[] = {
      "record in the PNG its physical size for print: D\n"
      "pixels per inch (1 to 1000000; a pHYs chunk)",
      setDpi},
+    {"--size", "N", true,
+     "draw the figure N pixels a side (16 to 8192; default\n"
+     "512, the window's figure)",
+     [](Options& o, const std::string& v) {
+         o.sizeText = v;
+         o.sampling.size = wholeIn("--size", v, Sampling::kMinSize, Sampling::kMaxSize);
+     }},
+    {"--ppd", "P", true,
+     "pixels per degree at the screen's centre; with --deg D\n"
+     "the size is P × D, which must be a whole number",
+     [](Options& o, const std::string& v) { o.ppdText = v; }},
+    {"--deg", "D", true, "the figure's width in degrees of visual angle (with --ppd)",
+     [](Options& o, const std::string& v) { o.degText = v; }},
+    {"--supersample", "S", true,
+     "S × S samples a pixel (1 to 8), each pixel their mean",
+     [](Options& o, const std::string& v) {
+         o.sampling.supersample = wholeIn("--supersample", v, 1, Sampling::kMaxSupersample);
+     }},
+    {"--average", "linear|encoded", true,
+     "average the samples in linear light (default) or the\n"
+     "bytes themselves (a display linearised by a lookup table)",
+     setAveraging},
+    {"--depth", "8|16", true, "bits a channel; 16 keeps the averages (PNG only)",
+     [](Options& o, const std::string& v) {
+         if (v != "8" && v != "16") throw UsageError{"--depth takes 8 or 16, not '" + v + "'"};
+         o.sampling.depth = v == "8" ? 8 : 16;
+     }},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
      "error, as far as the draws had painted it",
@@ -289,8 +398,28 @@ void checkOut(const Options& o) {
     }
 }
 
+// --size, --ppd and --deg: any two give the third; ppd and deg alone give
+// the size. Degrees from size and ppd need no check.
+void finishSize(Options& o) {
+    if (o.ppdText && o.degText) {
+        const int size = sizeOf(*o.ppdText, *o.degText);
+        if (o.sizeText && size != o.sampling.size) {
+            throw UsageError{"--ppd " + *o.ppdText + " × --deg " + *o.degText + " makes " +
+                             std::to_string(size) + " pixels, not the --size " + *o.sizeText};
+        }
+        o.sampling.size = size;
+    } else if ((o.ppdText || o.degText) && !o.sizeText) {
+        throw UsageError{std::string(o.ppdText ? "--ppd needs --deg" : "--deg needs --ppd") +
+                         " (or --size) to give the figure's size"};
+    }
+    if (o.sampling.depth == 16 && o.out && formatFor(*o.out, o.format) != PictureFormat::Png) {
+        throw UsageError{"--depth 16 needs a PNG; a BMP holds 8 bits a channel"};
+    }
+}
+
 // What holds only for the options together.
 void finish(Options& o) {
+    finishSize(o);
     if (o.draws.empty()) {
         for (const std::string& name : o.recordDraws.value_or(std::vector<std::string>{"k"})) {
             o.draws.push_back(drawNamed(name));
@@ -408,6 +537,7 @@ Record Options::record() const {
     r.panel = panel;
     r.spiralType = spiralType;
     r.regionMask = regionMask;
+    r.sampling = sampling;
     for (const DrawKind* d : draws) r.draws.emplace_back(d->name);
     return r;
 }

@@ -13,6 +13,7 @@ Figure renderFigure(const Record& record, const Picture::ProgressSink& progress)
     }
     Figure figure;
     figure.panel = record.panel;
+    figure.picture = Picture(record.sampling);
     if (progress) figure.picture.onProgress(progress);
     // The record holds the selections as the files and the binding give them.
     Drawing drawing{figure.panel, figure.picture, SpiralType{record.spiralType},

@@ -88,3 +88,16 @@ def test_the_png_carries_the_record_of_its_pixels(tmp_path):
     again = kestrune.render(kestrune.read_params(tmp_path / "f.png"))
     assert again.sha256 == figure.sha256
     np.testing.assert_array_equal(again.image, figure.image)
+
+
+def test_visual_angle_in_pixels():
+    # 57.3 cm from a screen 40 cm and 1920 pixels wide: about 48 pixels a degree.
+    ppd = kestrune.pixels_per_degree(57.3, 40, 1920)
+    assert ppd == pytest.approx(48.0, rel=1e-3)
+    # One degree is the same either way; 20 degrees is wider than 20 × ppd.
+    assert kestrune.pixel_width(1, 57.3, 40, 1920) == pytest.approx(ppd)
+    assert kestrune.pixel_width(20, 57.3, 40, 1920) / (20 * ppd) == pytest.approx(1.0103, abs=1e-4)
+    with pytest.raises(ValueError):
+        kestrune.pixel_width(180, 57.3, 40, 1920)
+    with pytest.raises(ValueError):
+        kestrune.pixels_per_degree(0, 40, 1920)

@@ -15,9 +15,10 @@ from ._kestrune import version as __version__
 from ._panel import Panel
 from ._params import Verification, read_params, verify
 from ._sweep import sweep
+from ._visual_angle import pixel_width, pixels_per_degree
 
 __all__ = [
     "AliasWarning", "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
     "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
-    "Verification", "ZeroDivideError", "fields", "read_params", "render", "sweep", "verify",
+    "Verification", "ZeroDivideError", "fields", "pixel_width", "pixels_per_degree", "read_params", "render", "sweep", "verify",
 ]
