@@ -41,10 +41,11 @@ struct ColumnAt {
     int t;
     const double* thetas;  // by row
     std::span<const bool> admitted;
+    const PolarTable& table;
 
     // The slot of row y where its point is off the centre and shown, else 0.
     std::size_t shownSlot(int y) const {
-        const auto s = static_cast<std::size_t>(PolarTable::get().slot(t, y - PolarTable::kReach));
+        const auto s = static_cast<std::size_t>(table.slot(t, y - PolarTable::kReach));
         return admitted[s] ? s : 0;
     }
 };
@@ -99,6 +100,15 @@ public:
         return phi::classifiedLevels(level1, levelAt(column.second, p, g2_, second_, 1000));
     }
 
+    // The colour at row y where the fast path answers both levels (the
+    // point is then shown and off the centre).
+    static bool fastColour(const PhiColumn& column, int y, Colour& colour) {
+        const int first = column.first.answer(y), second = column.second.answer(y);
+        if ((first | second) < 0) return false;
+        colour = phi::classifiedLevels(first, second);
+        return true;
+    }
+
 private:
     Grating g1_, g2_;
     SlotTerms first_, second_;
@@ -129,6 +139,13 @@ public:
         return add32(level1, levelAt(column.second, p, g2_, second_, 127));
     }
 
+    static bool fastColour(const PhiColumn& column, int y, Colour& colour) {
+        const int first = column.first.answer(y), second = column.second.answer(y);
+        if ((first | second) < 0) return false;
+        colour = add32(first, second);
+        return true;
+    }
+
 private:
     Grating g1_, g2_;
     SlotTerms first_, second_;
@@ -157,6 +174,10 @@ public:
         const std::int32_t q = levelAt(column.second, p, g2_, second_, 1001);
         return gray(luminance_.get(2 * at + (q > 500 ? 1 : 0)));
     }
+
+    // Every point takes its phase and luminance: none is shaded from the
+    // level alone.
+    static bool fastColour(const PhiColumn&, int, Colour&) { return false; }
 
 private:
     Grating g2_;
@@ -201,14 +222,20 @@ void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, std::s
     BulkPass<Colour> pass(kLast + 1, scratch);
     const auto prepare = [&](int x, PhiColumn& column) {
         const int t = x - kCentre;
-        rule.prepare({t, table.thetaColumn(t), admitted}, column);
+        rule.prepare({t, table.thetaColumn(t), admitted, table}, column);
     };
-    pass.shadeByColumn<PhiColumn>(prepare, [&](const PhiColumn& column, int x, int y) -> Colour {
+    const auto point = [&](const PhiColumn& column, int x, int y) -> Colour {
         const int t = x - kCentre, u = y - kCentre, row = u + PolarTable::kReach;
         const std::int32_t slot = table.slot(t, u);
         if (slot == 0) return 0;  // the centre
         const auto s = static_cast<std::size_t>(slot);
         return rule.shade({s, t, row, table.thetaColumn(t)[row], admitted[s]}, column);
+    };
+    pass.shadeColumns<PhiColumn>(prepare, [&](const PhiColumn& column, int x, Colour* cells, int& y) {
+        for (; y <= kLast; ++y) {
+            Colour colour = 0;
+            cells[y] = Rule::fastColour(column, y, colour) ? colour : point(column, x, y);
+        }
     });
     pass.commit(
         picture.access(), picture,
