@@ -39,7 +39,7 @@ struct Options {
     std::optional<std::string> out;                       // "-" for standard output
     std::optional<PictureFormat> format;
     bool keepPartial = false;
-    std::uint32_t dpi = 0;                  // --dpi: a PNG's physical size; 0 for none
+    std::uint32_t dpi = 0;                                  // --dpi: a PNG's physical size; 0 for none
     std::optional<std::string> sizeText, ppdText, degText;  // as typed
     Sampling sampling;  // --size (or --ppd with --deg), --supersample, --average, --depth; else a record's
     std::optional<std::string> recordFile;  // --record: a file, or a pattern in a sweep

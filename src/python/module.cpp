@@ -322,6 +322,17 @@ ParsedParams parseParams(const std::string& bytes, const std::string& fileName) 
         PyErr_SetObject(PyExc_ValueError, py::bytes(e.what()).ptr());
         throw py::error_already_set();
     }
+    // This module draws the window's 512 × 512 figure only: a record of
+    // another sampling is refused rather than drawn at the wrong size.
+    if (params.size.value_or(512) != 512 || params.supersample.value_or(1) != 1 ||
+        params.depth.value_or(8) != 8) {
+        const std::string message = fileName +
+                                    ": the record asks for a figure of another size, supersampling or"
+                                    " depth, which kestrune-render draws; this module draws 512 × 512"
+                                    " figures only";
+        PyErr_SetObject(PyExc_ValueError, py::bytes(message).ptr());
+        throw py::error_already_set();
+    }
     ParsedParams parsed{{}, params.spiralType, params.regionMask, params.draws};
     for (const auto& [n, text] : params.texts) parsed.texts.emplace(n, py::bytes(text));
     return parsed;
