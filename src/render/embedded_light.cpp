@@ -3,26 +3,16 @@
 #include <cstdint>
 #include <span>
 
+#include "render/embed.h"
 #include "render/light.h"
 
 #ifndef KESTRUNE_LIGHT_DIR
 #error "KESTRUNE_LIGHT_DIR names the folder the light table generator wrote"
 #endif
 
-#define KESTRUNE_EMBED_LIGHT(name, file)         \
-    asm(".pushsection .rodata\n"                 \
-        ".balign 64\n"                           \
-        ".globl " #name                          \
-        "\n"                                     \
-        ".hidden " #name "\n" #name              \
-        ":\n"                                    \
-        ".incbin \"" KESTRUNE_LIGHT_DIR "/" file \
-        "\"\n"                                   \
-        ".popsection\n")
-
-KESTRUNE_EMBED_LIGHT(kestrune_light_decode, "light_decode.bin");
-KESTRUNE_EMBED_LIGHT(kestrune_light_bounds8, "light_bounds8.bin");
-KESTRUNE_EMBED_LIGHT(kestrune_light_bounds16, "light_bounds16.bin");
+KESTRUNE_EMBED(kestrune_light_decode, KESTRUNE_LIGHT_DIR "/light_decode.bin");
+KESTRUNE_EMBED(kestrune_light_bounds8, KESTRUNE_LIGHT_DIR "/light_bounds8.bin");
+KESTRUNE_EMBED(kestrune_light_bounds16, KESTRUNE_LIGHT_DIR "/light_bounds16.bin");
 
 extern "C" {
 extern const std::uint64_t kestrune_light_decode[];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "render/embed.h"
 #include "render/polar_table.h"
 #include "render/shifted_angles.h"
 
@@ -12,32 +13,12 @@
 #error "KESTRUNE_TABLES_DIR names the folder the table generator wrote"
 #endif
 
-// A table's bytes under the symbol name, and their count under name_bytes.
-#define KESTRUNE_EMBED(name, file)                \
-    asm(".pushsection .rodata\n"                  \
-        ".balign 64\n"                            \
-        ".globl " #name                           \
-        "\n"                                      \
-        ".hidden " #name "\n" #name               \
-        ":\n"                                     \
-        ".incbin \"" KESTRUNE_TABLES_DIR "/" file \
-        "\"\n"                                    \
-        "1:\n"                                    \
-        ".balign 8\n"                             \
-        ".globl " #name                           \
-        "_bytes\n"                                \
-        ".hidden " #name "_bytes\n" #name         \
-        "_bytes:\n"                               \
-        ".quad 1b - " #name                       \
-        "\n"                                      \
-        ".popsection\n")
-
-KESTRUNE_EMBED(kestrune_polar_theta, "polar_theta.bin");
-KESTRUNE_EMBED(kestrune_polar_slots, "polar_slots.bin");
-KESTRUNE_EMBED(kestrune_polar_squares, "polar_squares.bin");
-KESTRUNE_EMBED(kestrune_polar_r, "polar_r.bin");
-KESTRUNE_EMBED(kestrune_shifted_angles, "shifted_angles.bin");
-KESTRUNE_EMBED(kestrune_shifted_angles_range, "shifted_angles_range.bin");
+KESTRUNE_EMBED(kestrune_polar_theta, KESTRUNE_TABLES_DIR "/polar_theta.bin");
+KESTRUNE_EMBED(kestrune_polar_slots, KESTRUNE_TABLES_DIR "/polar_slots.bin");
+KESTRUNE_EMBED(kestrune_polar_squares, KESTRUNE_TABLES_DIR "/polar_squares.bin");
+KESTRUNE_EMBED(kestrune_polar_r, KESTRUNE_TABLES_DIR "/polar_r.bin");
+KESTRUNE_EMBED(kestrune_shifted_angles, KESTRUNE_TABLES_DIR "/shifted_angles.bin");
+KESTRUNE_EMBED(kestrune_shifted_angles_range, KESTRUNE_TABLES_DIR "/shifted_angles_range.bin");
 
 #define KESTRUNE_EMBEDDED(type, name)                                   \
     extern "C" __attribute__((visibility("hidden"))) const type name[]; \
