@@ -1,11 +1,20 @@
-// The averaging of a pixel's samples: the sRGB tables and the mean's
-// rounding.
+// The averaging of a pixel's samples: the sRGB tables, the mean's rounding,
+// and what it makes of a drawn figure's edges.
 #include "render/light.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panel/panel.h"
+#include "render/drawing.h"
+#include "render/picture.h"
+#include "render/sampled_draws.h"
 
 namespace kestrune::light {
 namespace {
@@ -68,6 +77,72 @@ TEST(Light, MeansRoundToNearestTiesToEven) {
     EXPECT_EQ(encode(bounds8(), bounds8()[101] * 3, 3), 102u);
     EXPECT_EQ(encode(bounds8(), bound * 3 - 1, 3), 100u);
     EXPECT_EQ(encode(bounds8(), bound * 3 + 1, 3), 101u);
+}
+
+Picture kFigure(const Sampling& sampling, const std::vector<std::pair<int, std::string>>& edits) {
+    MemoryPanel panel;
+    for (const auto& [n, text] : edits) panel.setText(n, text);
+    Picture picture(sampling);
+    Drawing drawing{panel, picture};
+    kDrawAnySize(drawing);
+    return picture;
+}
+
+int grayAt(const Picture& picture, int x, int y) {
+    return static_cast<int>(picture.surface()->pixel(x, y) & 0xFF);
+}
+
+// The darkest and lightest of the 4 × 4 pixels of `samples` that pixel (x, y)
+// of the figure a quarter its size covers.
+std::pair<int, int> sampleRange(const Picture& samples, int x, int y) {
+    int low = 255, high = 0;
+    for (int j = 0; j < 16; ++j) {
+        const int g = grayAt(samples, 4 * x + j % 4, 4 * y + j / 4);
+        low = std::min(low, g);
+        high = std::max(high, g);
+    }
+    return {low, high};
+}
+
+// With 4 × 4 samples every edge of the grating gets in-between values, the
+// centre's too. A figure of N pixels with S samples a side is sampled where
+// the plain figure of N × S pixels has its pixels, so that one shows each
+// pixel's 16 samples: a pixel whose samples are one gray keeps it, and one
+// whose samples differ shows a gray strictly between the darkest and the
+// lightest of them, never one of the two levels beside it (a stair step).
+// The k-based draw's figures have two gray levels (three with the ring), so
+// every stripe's edge is such a pixel.
+TEST(Antialiasing, EveryEdgeGetsInBetweenValues) {
+    struct Case {
+        int size;
+        Averaging averaging;
+        std::vector<std::pair<int, std::string>> edits;
+    };
+    const Case cases[] = {
+        {128, Averaging::Linear, {}},  // the samples are the window's own figure
+        {256, Averaging::Linear, {}},
+        {256, Averaging::Encoded, {{11, "240"}, {12, "160"}}},  // with the second pass's ring
+    };
+    for (const Case& c : cases) {
+        const Picture figure = kFigure({c.size, 4, c.averaging, 8}, c.edits);
+        const Picture samples = kFigure({4 * c.size, 1, Averaging::Linear, 8}, c.edits);
+        int edges = 0;
+        for (int y = 0; y < c.size; ++y) {
+            for (int x = 0; x < c.size; ++x) {
+                const auto [low, high] = sampleRange(samples, x, y);
+                const int shown = grayAt(figure, x, y);
+                if (low == high) {
+                    ASSERT_EQ(shown, low) << "size " << c.size << " at (" << x << ", " << y << ")";
+                } else {
+                    ++edges;
+                    ASSERT_TRUE(low < shown && shown < high)
+                        << "size " << c.size << " at (" << x << ", " << y << "): " << shown << " of " << low
+                        << " … " << high;
+                }
+            }
+        }
+        EXPECT_GT(edges, c.size) << "size " << c.size;  // the figure has edges to look at
+    }
 }
 
 }  // namespace
