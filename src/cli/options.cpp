@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "record/keys.h"
 #include "record/messages.h"
 #include "record/params.h"
+#include "record/sampling_options.h"
 #include "record/verify.h"
 
 namespace kestrune {
@@ -127,97 +127,30 @@ void setFormat(Options& o, const std::string& name) {
     if (!o.format) throw UsageError{"--format takes " + formatNames(", ", " or ") + ", not '" + name + "'"};
 }
 
-void setDpi(Options& o, const std::string& text) {
-    std::uint32_t dpi = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || dpi < 1 ||
-        dpi > 1'000'000) {
-        throw UsageError{"--dpi takes a whole number of pixels per inch from 1 to 1000000, not '" + text +
-                         "'"};
+// What a shared reader of the options (record/sampling_options.h) refuses,
+// as a usage error.
+template <class Read>
+auto usage(Read&& read) {
+    try {
+        return read();
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{e.what()};
     }
-    o.dpi = dpi;
+}
+
+void setDpi(Options& o, const std::string& text) {
+    o.dpi = usage([&] { return dpiOf(kCommandLine, text); });
+}
+
+// --size, --supersample, --average and --depth.
+void setSampling(Options& o, std::string_view key, const std::string& text) {
+    usage([&] { setSamplingOption(kCommandLine, key, text, o.sampling); });
 }
 
 // "bmp|png": the forms --format takes, as --help shows them.
 std::string_view formatChoices() {
     static const std::string choices = formatNames("|", "|");
     return choices;
-}
-
-// A whole number within from … to, for option.
-int wholeIn(std::string_view option, const std::string& text, int from, int to) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < from || value > to) {
-        throw UsageError{std::string(option) + " takes a whole number from " + std::to_string(from) + " to " +
-                         std::to_string(to) + ", not '" + text + "'"};
-    }
-    return value;
-}
-
-// A positive decimal number (digits, at most one point) as the exact
-// fraction numerator / 10^places.
-struct Decimal {
-    std::int64_t numerator = 0;
-    int places = 0;
-};
-
-Decimal decimalOf(std::string_view option, const std::string& text) {
-    Decimal d;
-    bool point = false, digits = false;
-    for (const char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9' && d.numerator < 100000000000 && d.places < 9) {
-            d.numerator = d.numerator * 10 + (c - '0');
-            d.places += point ? 1 : 0;
-            digits = true;
-        } else {
-            digits = false;
-            break;
-        }
-    }
-    if (!digits || d.numerator == 0) {
-        throw UsageError{std::string(option) + " takes a positive number such as 40 or 37.5, not '" + text +
-                         "'"};
-    }
-    return d;
-}
-
-std::int64_t powerOfTen(int places) {
-    std::int64_t p = 1;
-    for (int i = 0; i < places; ++i) p *= 10;
-    return p;
-}
-
-// The size that pixels per degree and degrees give: P × D, which must be a
-// whole number of pixels; never rounded in silence.
-int sizeOf(const std::string& ppd, const std::string& deg) {
-    const Decimal p = decimalOf("--ppd", ppd), d = decimalOf("--deg", deg);
-    const __int128 product = static_cast<__int128>(p.numerator) * d.numerator;
-    const __int128 scale = static_cast<__int128>(powerOfTen(p.places)) * powerOfTen(d.places);
-    const auto below = static_cast<std::int64_t>(product / scale);
-    if (product % scale != 0) {
-        throw UsageError{"--ppd " + ppd + " × --deg " + deg + " is not a whole number of pixels (between " +
-                         std::to_string(below) + " and " + std::to_string(below + 1) +
-                         "); choose values whose product is a whole size, or give --size"};
-    }
-    if (below < Sampling::kMinSize || below > Sampling::kMaxSize) {
-        throw UsageError{"--ppd " + ppd + " × --deg " + deg + " makes " + std::to_string(below) +
-                         " pixels; a figure has " + std::to_string(Sampling::kMinSize) + " to " +
-                         std::to_string(Sampling::kMaxSize)};
-    }
-    return static_cast<int>(below);
-}
-
-void setAveraging(Options& o, const std::string& name) {
-    if (name == "linear") {
-        o.sampling.averaging = Averaging::Linear;
-    } else if (name == "encoded") {
-        o.sampling.averaging = Averaging::Encoded;
-    } else {
-        throw UsageError{"--average takes linear or encoded, not '" + name + "'"};
-    }
 }
 
 // clang-format off
@@ -255,7 +188,7 @@ const OptionSpec kOptions[] = {
      "512, the window's figure)",
      [](Options& o, const std::string& v) {
          o.sizeText = v;
-         o.sampling.size = wholeIn("--size", v, Sampling::kMinSize, Sampling::kMaxSize);
+         setSampling(o, "size", v);
      }},
     {"--ppd", "P", true,
      "pixels per degree at the screen's centre; with --deg D\n"
@@ -265,18 +198,13 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.degText = v; }},
     {"--supersample", "S", true,
      "S × S samples a pixel (1 to 8), each pixel their mean",
-     [](Options& o, const std::string& v) {
-         o.sampling.supersample = wholeIn("--supersample", v, 1, Sampling::kMaxSupersample);
-     }},
+     [](Options& o, const std::string& v) { setSampling(o, "supersample", v); }},
     {"--average", "linear|encoded", true,
      "average the samples in linear light (default) or the\n"
      "bytes themselves (a display linearised by a lookup table)",
-     setAveraging},
+     [](Options& o, const std::string& v) { setSampling(o, "average", v); }},
     {"--depth", "8|16", true, "bits a channel; 16 keeps the averages (PNG only)",
-     [](Options& o, const std::string& v) {
-         if (v != "8" && v != "16") throw UsageError{"--depth takes 8 or 16, not '" + v + "'"};
-         o.sampling.depth = v == "8" ? 8 : 16;
-     }},
+     [](Options& o, const std::string& v) { setSampling(o, "depth", v); }},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
      "error, as far as the draws had painted it",
@@ -401,19 +329,10 @@ void checkOut(const Options& o) {
 // --size, --ppd and --deg: any two give the third; ppd and deg alone give
 // the size. Degrees from size and ppd need no check.
 void finishSize(Options& o) {
-    if (o.ppdText && o.degText) {
-        const int size = sizeOf(*o.ppdText, *o.degText);
-        if (o.sizeText && size != o.sampling.size) {
-            throw UsageError{"--ppd " + *o.ppdText + " × --deg " + *o.degText + " makes " +
-                             std::to_string(size) + " pixels, not the --size " + *o.sizeText};
-        }
-        o.sampling.size = size;
-    } else if ((o.ppdText || o.degText) && !o.sizeText) {
-        throw UsageError{std::string(o.ppdText ? "--ppd needs --deg" : "--deg needs --ppd") +
-                         " (or --size) to give the figure's size"};
-    }
+    if (const auto size = usage([&] { return sizeOf(kCommandLine, {o.sizeText, o.ppdText, o.degText}); }))
+        o.sampling.size = *size;
     if (o.sampling.depth == 16 && o.out && formatFor(*o.out, o.format) != PictureFormat::Png) {
-        throw UsageError{"--depth 16 needs a PNG; a BMP holds 8 bits a channel"};
+        throw UsageError{depthNeedsPng(kCommandLine)};
     }
 }
 

@@ -7,7 +7,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <bit>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -27,6 +29,7 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
+#include "record/sampling_options.h"
 #include "record/verify.h"
 #include "render/draws.h"
 #include "render/faults.h"
@@ -37,8 +40,6 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr int kSize = kestrune::Surface::kSize;
-using Image = py::array_t<std::uint8_t, py::array::c_style>;
 using Texts = std::vector<std::string>;
 
 // The writer records name: the renderer's very bytes.
@@ -48,13 +49,52 @@ const std::string& software() {
 }
 
 // A record as the Python layer hands it over: the 37 texts before the
-// draws, the two selections, the draw names.
+// draws, the two selections, the draw names and the sampling.
 struct RecordState {
     Texts texts;
     int spiralType = 0;
     int regionMask = 1;
     std::vector<std::string> draws;
+    kestrune::Sampling sampling;
 };
+
+// The sampling of these parts ("size", "supersample", "average", "depth"),
+// each checked as the renderer checks its option.
+kestrune::Sampling samplingOf(int size, int supersample, const std::string& average, int depth) {
+    kestrune::Sampling sampling;
+    for (const auto& [key, text] : {std::pair<const char*, std::string>{"size", std::to_string(size)},
+                                    {"supersample", std::to_string(supersample)},
+                                    {"average", average},
+                                    {"depth", std::to_string(depth)}}) {
+        kestrune::setSamplingOption(kestrune::kKeywords, key, text, sampling);
+    }
+    return sampling;
+}
+
+// The sampling a render asks for: base changed by the parts given as texts
+// (keys "size", "ppd", "deg", "supersample", "average", "depth"), with the
+// renderer's checks and messages spelt as keywords (ValueError).
+std::tuple<int, int, std::string, int> resolveSampling(const std::tuple<int, int, std::string, int>& base,
+                                                       const std::map<std::string, std::string>& given) {
+    kestrune::Sampling sampling = std::apply(samplingOf, base);
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = given.find(key);
+        return found == given.end() ? std::nullopt : std::optional(found->second);
+    };
+    if (const auto size = kestrune::sizeOf(kestrune::kKeywords, {text("size"), text("ppd"), text("deg")}))
+        sampling.size = *size;
+    for (const char* key : {"supersample", "average", "depth"}) {
+        if (const auto value = text(key))
+            kestrune::setSamplingOption(kestrune::kKeywords, key, *value, sampling);
+    }
+    for (const auto& [key, value] : given) {
+        if (key != "size" && key != "ppd" && key != "deg" && key != "supersample" && key != "average" &&
+            key != "depth")
+            throw py::value_error("no sampling option named " + key);
+    }
+    return {sampling.size, sampling.supersample, std::string(kestrune::averagingName(sampling.averaging)),
+            sampling.depth};
+}
 
 kestrune::Record recordOf(const RecordState& state) {
     if (state.texts.size() != static_cast<std::size_t>(kestrune::kFieldCount)) {
@@ -66,6 +106,7 @@ kestrune::Record recordOf(const RecordState& state) {
     record.spiralType = state.spiralType;
     record.regionMask = state.regionMask;
     record.draws = state.draws;
+    record.sampling = state.sampling;
     return record;
 }
 
@@ -108,28 +149,87 @@ struct RenderResult {
     std::optional<std::string> sha256;  // the pixels' SHA-256, None with no picture
 };
 
-// RGB bytes, row 0 at the top.
-void copyRgb(const kestrune::Surface& surface, std::uint8_t* out) {
-    for (int y = 0; y < kSize; ++y, out += kestrune::Surface::kRgbRowBytes) surface.rgbRow(y, out);
+// The array a figure of this sampling fills: (N, N, 3), uint8, or uint16
+// for a 16-bit figure.
+py::array imageFor(const kestrune::Sampling& sampling) {
+    const std::vector<py::ssize_t> shape{sampling.size, sampling.size, 3};
+    if (sampling.depth == 16) return py::array_t<std::uint16_t>(shape);
+    return py::array_t<std::uint8_t>(shape);
 }
 
-// The figure renderIt() makes, rendered without the GIL, as Python takes it.
+// The surface's rows into the array imageFor made (row 0 at the top, red,
+// green, blue), and the pixels' SHA-256, taken over the rows as the PNG
+// stores them (16-bit samples big-endian): the rows just made, rather than
+// the surface's converted once more. No Python object is touched.
+std::string copyRows(const kestrune::Surface& surface, std::uint8_t* out, std::size_t bytes) {
+    const std::size_t rowBytes = surface.rgbRowBytes() * (surface.deep() ? 2 : 1);
+    for (int y = 0; y < surface.side(); ++y) {
+        std::uint8_t* row = out + static_cast<std::size_t>(y) * rowBytes;
+        if (surface.deep()) {
+            surface.rgb16Row(y, row);
+        } else {
+            surface.rgbRow(y, row);
+        }
+    }
+    std::string sha256 = kestrune::rgbSha256({out, bytes});
+    if (surface.deep() && std::endian::native == std::endian::little) {
+        for (std::size_t i = 0; i + 1 < bytes; i += 2)
+            std::swap(out[i], out[i + 1]);  // to the array's uint16
+    }
+    return sha256;
+}
+
+// A Python callable told each progress position a draw sets, on the thread
+// that renders (the GIL taken for it). An exception it raises is kept, the
+// callable is not called again, and the exception is raised once the
+// figure is done.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(py::object callback) : callback_(std::move(callback)) {}
+
+    // The sink to give the picture, or none without a callable.
+    kestrune::Picture::ProgressSink sink() {
+        if (callback_.is_none()) return {};
+        return [this](int position) {
+            const py::gil_scoped_acquire acquired;
+            if (error_) return;
+            try {
+                callback_(position);
+            } catch (py::error_already_set& e) {
+                error_.emplace(std::move(e));
+            }
+        };
+    }
+    void raiseKept() {
+        if (error_) {
+            py::error_already_set e = std::move(*error_);
+            error_.reset();
+            throw e;
+        }
+    }
+
+private:
+    py::object callback_;
+    std::optional<py::error_already_set> error_;
+};
+
+// The figure renderIt(sink) makes, rendered without the GIL, as Python
+// takes it; progress, when not None, is told the progress positions.
 template <class Render>
-RenderResult rendered(Render&& renderIt) {
-    Image image({kSize, kSize, 3});
-    std::uint8_t* rgb = image.mutable_data();
+RenderResult rendered(const kestrune::Sampling& sampling, const py::object& progress, Render&& renderIt) {
+    py::array image = imageFor(sampling);
+    auto* rgb = static_cast<std::uint8_t*>(image.mutable_data());
+    const auto bytes = static_cast<std::size_t>(image.nbytes());
+    ProgressRelay relay(progress);
     kestrune::Figure figure;
     std::string sha256;
     {
-        py::gil_scoped_release released;
-        figure = renderIt();
-        // The SHA-256 of the rows just made, rather than of the surface's
-        // pixels converted to rows once more.
-        if (const kestrune::Surface* surface = figure.picture.surface()) {
-            copyRgb(*surface, rgb);
-            sha256 = kestrune::rgbSha256({rgb, static_cast<std::size_t>(image.nbytes())});
-        }
+        const py::gil_scoped_release released;
+        figure = renderIt(relay.sink());
+        if (const kestrune::Surface* surface = figure.picture.surface())
+            sha256 = copyRows(*surface, rgb, bytes);
     }
+    relay.raiseKept();
     RenderResult result{
         figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt, std::nullopt};
     if (!sha256.empty()) result.sha256 = sha256;
@@ -138,9 +238,11 @@ RenderResult rendered(Render&& renderIt) {
     return result;
 }
 
-RenderResult render(const RecordState& state) {
+RenderResult render(const RecordState& state, const py::object& progress) {
     const kestrune::Record record = recordOf(state);
-    return rendered([&] { return kestrune::renderFigure(record); });
+    return rendered(record.sampling, progress, [&](const kestrune::Picture::ProgressSink& sink) {
+        return kestrune::renderFigure(record, sink);
+    });
 }
 
 // One figure of a sweep: the record its combination made of the base (its
@@ -157,22 +259,49 @@ struct SweepFigure {
 // error box's text. The draw's name and the count come from the record.
 struct FigureState {
     Texts texts;
-    std::optional<Image> image;
+    std::optional<py::array> image;
     std::optional<std::size_t> stoppedAt;
     std::string boxText;
 };
 
-// The surface shown by RGB bytes.
-void fillFromRgb(kestrune::Surface& surface, const std::uint8_t* rgb) {
-    std::uint32_t* pixel = surface.bits();
-    for (int i = 0; i < kSize * kSize; ++i, ++pixel, rgb += 3) {
-        *pixel = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+// The side and depth of an image as Python holds it: (N, N, 3) of uint8, or
+// of uint16 for a 16-bit figure, N a figure's size.
+kestrune::Sampling imageSampling(const py::array& image) {
+    const bool deep = image.dtype().is(py::dtype::of<std::uint16_t>());
+    if ((!deep && !image.dtype().is(py::dtype::of<std::uint8_t>())) || image.ndim() != 3 ||
+        image.shape(0) != image.shape(1) || image.shape(2) != 3 ||
+        image.shape(0) < kestrune::Sampling::kMinSize || image.shape(0) > kestrune::Sampling::kMaxSize) {
+        throw py::value_error("the image must be N x N x 3 of uint8 or uint16, N from 16 to 8192");
     }
+    kestrune::Sampling sampling;
+    sampling.size = static_cast<int>(image.shape(0));
+    sampling.depth = deep ? 16 : 8;
+    return sampling;
 }
 
-void checkImage(const Image& image) {
-    if (image.ndim() != 3 || image.shape(0) != kSize || image.shape(1) != kSize || image.shape(2) != 3) {
-        throw py::value_error("the image must be 512 x 512 x 3");
+// The surface showing the image: its bytes, and on a deep surface the
+// 16-bit samples (the bytes shown are then those samples rounded, which
+// only a BMP would show and a 16-bit figure never goes into one).
+void fillFrom(kestrune::Surface& surface, const py::array& image) {
+    const auto count = static_cast<std::size_t>(surface.side()) * static_cast<std::size_t>(surface.side());
+    if (!surface.deep()) {
+        const auto rgbImage = py::array_t<std::uint8_t, py::array::c_style>::ensure(image);
+        const std::uint8_t* rgb = rgbImage.data();
+        std::uint32_t* pixel = surface.bits();
+        for (std::size_t i = 0; i < count; ++i, ++pixel, rgb += 3) {
+            *pixel = 0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+        }
+        return;
+    }
+    const auto deepImage = py::array_t<std::uint16_t, py::array::c_style>::ensure(image);
+    const std::uint16_t* rgb = deepImage.data();
+    const auto byteOf = [](std::uint16_t v) { return (std::uint32_t{v} + 128u) / 257u; };
+    for (int y = 0; y < surface.side(); ++y) {
+        for (int x = 0; x < surface.side(); ++x, rgb += 3) {
+            const std::uint32_t shown =
+                0xFF000000u | (byteOf(rgb[0]) << 16) | (byteOf(rgb[1]) << 8) | byteOf(rgb[2]);
+            surface.writeAveraged(x, y, shown, {rgb[0], rgb[1], rgb[2]});
+        }
     }
 }
 
@@ -180,9 +309,13 @@ kestrune::Figure figureOf(const FigureState& state, const kestrune::Record& reco
     kestrune::Figure figure;
     for (int n = 1; n <= kestrune::kFieldCount; ++n)
         figure.panel.setText(n, state.texts.at(static_cast<std::size_t>(n - 1)));
+    figure.picture = kestrune::Picture(record.sampling);
     if (state.image) {
-        checkImage(*state.image);
-        fillFromRgb(figure.picture.access(), state.image->data());
+        const kestrune::Sampling drawn = imageSampling(*state.image);
+        if (drawn.size != record.sampling.size || drawn.depth != record.sampling.depth) {
+            throw py::value_error("the image is not of the record's size and depth");
+        }
+        fillFrom(figure.picture.access(), *state.image);
     }
     if (state.stoppedAt) {
         const std::size_t index = *state.stoppedAt;
@@ -270,14 +403,21 @@ std::vector<std::tuple<std::string, std::string, bool>> pictureFormats() {
 // where the format carries them.
 class Encoded {
 public:
-    Encoded(const Image& image, const std::string& format, const std::optional<Chunks>& chunks) {
-        checkImage(image);
-        fillFromRgb(surface_, image.data());
+    Encoded(const py::array& image, const std::string& format, const std::optional<Chunks>& chunks,
+            std::uint32_t dpi)
+        : surface_(imageSampling(image).size, imageSampling(image).depth == 16) {
         const auto named = kestrune::formatNamed(format);
         if (!named) throw py::value_error("no picture format named " + format);
+        if (*named != kestrune::PictureFormat::Png) {
+            // What the renderer refuses as usage errors.
+            if (surface_.deep()) throw py::value_error(kestrune::depthNeedsPng(kestrune::kKeywords));
+            if (dpi != 0) throw py::value_error("dpi needs a PNG: a name ending in .png, or format='png'");
+        }
+        fillFrom(surface_, image);
         std::vector<kestrune::TextChunk> texts;
         for (const auto& [keyword, text] : chunks.value_or(Chunks{})) texts.push_back({keyword, text});
-        encoded_.emplace(surface_, *named, texts);
+        const py::gil_scoped_release released;
+        encoded_.emplace(surface_, *named, texts, kestrune::PictureOptions{dpi});
     }
     std::span<const std::uint8_t> bytes() const { return encoded_->bytes(); }
 
@@ -286,15 +426,17 @@ private:
     std::optional<kestrune::EncodedPicture> encoded_;
 };
 
-py::bytes encodePicture(const Image& image, const std::string& format, const std::optional<Chunks>& texts) {
-    const Encoded encoded(image, format, texts);
+py::bytes encodePicture(const py::array& image, const std::string& format, const std::optional<Chunks>& texts,
+                        std::uint32_t dpi) {
+    const Encoded encoded(image, format, texts, dpi);
     return {reinterpret_cast<const char*>(encoded.bytes().data()), encoded.bytes().size()};
 }
 
 // The picture as the renderer writes it, through the safe writer.
-std::optional<WriteFailure> writePicture(const Image& image, const std::string& path,
-                                         const std::string& format, const std::optional<Chunks>& texts) {
-    const Encoded encoded(image, format, texts);
+std::optional<WriteFailure> writePicture(const py::array& image, const std::string& path,
+                                         const std::string& format, const std::optional<Chunks>& texts,
+                                         std::uint32_t dpi) {
+    const Encoded encoded(image, format, texts, dpi);
     return safely([&] { kestrune::writeFileAtomically(path, encoded.bytes()); });
 }
 
@@ -304,12 +446,16 @@ std::optional<WriteFailure> writeFile(const std::string& path, const std::string
 }
 
 // A parameter file's, record's or PNG's settings: field number -> text, the
-// two selections and the draws, each None when the file leaves it out.
+// two selections, the draws and a record's sampling, each None when the
+// file leaves it out.
 struct ParsedParams {
     std::map<int, py::bytes> texts;
     std::optional<int> spiralType;
     std::optional<int> regionMask;
     std::optional<std::vector<std::string>> draws;
+    std::optional<int> size, supersample;
+    std::optional<std::string> average;
+    std::optional<int> depth;
 };
 
 // A malformed file raises ValueError with the message as bytes (it may
@@ -322,18 +468,9 @@ ParsedParams parseParams(const std::string& bytes, const std::string& fileName) 
         PyErr_SetObject(PyExc_ValueError, py::bytes(e.what()).ptr());
         throw py::error_already_set();
     }
-    // This module draws the window's 512 × 512 figure only: a record of
-    // another sampling is refused rather than drawn at the wrong size.
-    if (params.size.value_or(512) != 512 || params.supersample.value_or(1) != 1 ||
-        params.depth.value_or(8) != 8) {
-        const std::string message = fileName +
-                                    ": the record asks for a figure of another size, supersampling or"
-                                    " depth, which kestrune-render draws; this module draws 512 × 512"
-                                    " figures only";
-        PyErr_SetObject(PyExc_ValueError, py::bytes(message).ptr());
-        throw py::error_already_set();
-    }
-    ParsedParams parsed{{}, params.spiralType, params.regionMask, params.draws};
+    ParsedParams parsed{{},          params.spiralType,  params.regionMask, params.draws,
+                        params.size, params.supersample, std::nullopt,      params.depth};
+    if (params.averaging) parsed.average = std::string(kestrune::averagingName(*params.averaging));
     for (const auto& [n, text] : params.texts) parsed.texts.emplace(n, py::bytes(text));
     return parsed;
 }
@@ -365,13 +502,13 @@ public:
     }
     // Combination i rendered from the base record, as the renderer's sweep
     // renders it.
-    SweepFigure render(const RecordState& base, std::uint64_t i) const {
+    SweepFigure render(const RecordState& base, std::uint64_t i, const py::object& progress) const {
         if (i >= sweep_.size()) throw py::index_error();
         const kestrune::Record start = recordOf(base);
         kestrune::SweepFigure done;
         SweepFigure out;
-        out.result = rendered([&] {
-            done = kestrune::renderSweepFigure(sweep_, start, i);
+        out.result = rendered(start.sampling, progress, [&](const kestrune::Picture::ProgressSink& sink) {
+            done = kestrune::renderSweepFigure(sweep_, start, i, sink);
             return std::move(done.figure);
         });
         for (int n = 1; n <= kestrune::kFieldCount; ++n) out.texts.emplace_back(done.record.panel.text(n));
@@ -460,16 +597,26 @@ std::vector<FieldRow> fields() {
 
 void bindStates(py::module_& m) {
     py::class_<RecordState>(m, "RecordState")
-        .def(py::init([](Texts texts, int spiralType, int regionMask, std::vector<std::string> draws) {
-                 return RecordState{std::move(texts), spiralType, regionMask, std::move(draws)};
+        .def(py::init([](Texts texts, int spiralType, int regionMask, std::vector<std::string> draws,
+                         int size, int supersample, const std::string& average, int depth) {
+                 return RecordState{std::move(texts), spiralType, regionMask, std::move(draws),
+                                    samplingOf(size, supersample, average, depth)};
              }),
-             py::arg("texts"), py::arg("spiral_type"), py::arg("region_mask"), py::arg("draws"))
+             py::arg("texts"), py::arg("spiral_type"), py::arg("region_mask"), py::arg("draws"),
+             py::arg("size") = kestrune::Sampling::kWindowSize, py::arg("supersample") = 1,
+             py::arg("average") = "linear", py::arg("depth") = 8)
         .def_readonly("texts", &RecordState::texts)
         .def_readonly("spiral_type", &RecordState::spiralType)
         .def_readonly("region_mask", &RecordState::regionMask)
-        .def_readonly("draws", &RecordState::draws);
+        .def_readonly("draws", &RecordState::draws)
+        .def_property_readonly("size", [](const RecordState& r) { return r.sampling.size; })
+        .def_property_readonly("supersample", [](const RecordState& r) { return r.sampling.supersample; })
+        .def_property_readonly(
+            "average",
+            [](const RecordState& r) { return std::string(kestrune::averagingName(r.sampling.averaging)); })
+        .def_property_readonly("depth", [](const RecordState& r) { return r.sampling.depth; });
     py::class_<FigureState>(m, "FigureState")
-        .def(py::init([](Texts texts, std::optional<Image> image, std::optional<std::size_t> stoppedAt,
+        .def(py::init([](Texts texts, std::optional<py::array> image, std::optional<std::size_t> stoppedAt,
                          std::string boxText) {
                  return FigureState{std::move(texts), std::move(image), stoppedAt, std::move(boxText)};
              }),
@@ -503,7 +650,11 @@ void bindResults(py::module_& m) {
         .def_readonly("texts", &ParsedParams::texts)
         .def_readonly("spiral_type", &ParsedParams::spiralType)
         .def_readonly("region_mask", &ParsedParams::regionMask)
-        .def_readonly("draws", &ParsedParams::draws);
+        .def_readonly("draws", &ParsedParams::draws)
+        .def_readonly("size", &ParsedParams::size)
+        .def_readonly("supersample", &ParsedParams::supersample)
+        .def_readonly("average", &ParsedParams::average)
+        .def_readonly("depth", &ParsedParams::depth);
     py::class_<kestrune::Verdict>(m, "Verdict")
         .def_property_readonly(
             "kind", [](const kestrune::Verdict& v) { return std::string(kestrune::kindWord(v.kind)); })
@@ -539,14 +690,19 @@ PYBIND11_MODULE(_kestrune, m) {
     m.attr("version") = std::string(kestrune::kVersion);
     bindStates(m);
     bindResults(m);
-    m.def("render", &render, py::arg("record"));
+    m.def("render", &render, py::arg("record"), py::arg("progress") = py::none());
+    m.def("resolve_sampling", &resolveSampling, py::arg("base"), py::arg("given"));
+    m.def(
+        "dpi_of", [](const std::string& text) { return kestrune::dpiOf(kestrune::kKeywords, text); },
+        py::arg("text"));
     m.def("record_text", &recordText, py::arg("record"), py::arg("figure"));
     m.def("record_chunks", &recordChunks, py::arg("record"), py::arg("figure"));
     m.def("uncarriable_field", &uncarriableField, py::arg("texts"), py::arg("png"));
     m.def("picture_formats", &pictureFormats);
-    m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("format"), py::arg("texts"));
+    m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("format"), py::arg("texts"),
+          py::arg("dpi") = 0);
     m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("format"),
-          py::arg("texts"));
+          py::arg("texts"), py::arg("dpi") = 0);
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def("parse_params", &parseParams, py::arg("data"), py::arg("file_name"));
     m.def("fields", &fields);
@@ -563,7 +719,8 @@ PYBIND11_MODULE(_kestrune, m) {
         .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
         .def("__len__", &SweepOrder::size)
         .def("values_at", &SweepOrder::valuesAt, py::arg("index"))
-        .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"));
+        .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"),
+             py::arg("progress") = py::none());
     py::class_<SweepFigure>(m, "SweepFigure")
         .def_readonly("texts", &SweepFigure::texts)
         .def_readonly("spiral_type", &SweepFigure::spiralType)

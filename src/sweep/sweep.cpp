@@ -153,11 +153,12 @@ Record Sweep::apply(Record record, const std::vector<std::string>& values) const
     return record;
 }
 
-SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index) {
+SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index,
+                              const Picture::ProgressSink& progress) {
     SweepFigure out;
     out.values = sweep.valuesAt(index);
     out.record = sweep.apply(base, out.values);
-    out.figure = renderFigure(out.record);
+    out.figure = renderFigure(out.record, progress);
     return out;
 }
 

@@ -76,7 +76,9 @@ struct SweepFigure {
     Record record;
     Figure figure;
 };
-SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index);
+// progress, when given, receives the progress positions the draws set.
+SweepFigure renderSweepFigure(const Sweep& sweep, const Record& base, std::uint64_t index,
+                              const Picture::ProgressSink& progress = {});
 
 struct Shard {
     std::uint64_t index = 0, count = 1;  // K and N of "K/N"

@@ -55,14 +55,6 @@ def test_a_malformed_file_names_file_and_line(tmp_path):
         kestrune.read_params(tmp_path / "missing.txt")
 
 
-@pytest.mark.parametrize("line", [b"size=100", b"supersample=4", b"depth=16"])
-def test_a_record_of_another_sampling_is_refused_not_drawn_at_512(tmp_path, line):
-    path = tmp_path / "f.txt"
-    path.write_bytes(b"Edit3=500\n" + line + b"\n")
-    with pytest.raises(kestrune.ParamsError, match="kestrune-render draws"):
-        kestrune.read_params(path)
-
-
 def test_records_are_the_renderers_both_ways(tmp_path):
     figure = kestrune.render(kestrune.Panel(k1=750, bg_blue=40), "k phi")
     figure.save_record(tmp_path / "py.txt")

@@ -32,8 +32,9 @@ class DrawError(Exception):
         (``field.name`` ``"Edit3"``, ``field.alias`` ``"k1"``).
     point : tuple of int or None
         For an arithmetic fault met while shading a grid point, its (x, y)
-        (column, row; the k and phi grids run to 512); None for a fault met
-        before the walk, in deriving the parameters.
+        (column, row; the k and phi grids run to 512; at another size or
+        supersampled, the output pixel of the sample that faulted); None for
+        a fault met before the walk, in deriving the parameters.
     reason : str or None
         What stopped the draw and where, in English, as the second error line
         of kestrune-render says it.

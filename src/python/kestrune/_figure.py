@@ -5,18 +5,21 @@ from __future__ import annotations
 import hashlib
 import os
 import warnings
-from typing import (TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Protocol, Tuple, Union,
+from typing import (TYPE_CHECKING, Any, Callable, Iterable, List, Mapping, Optional, Protocol, Tuple, Union,
                     runtime_checkable)
 
-from . import _errors, _kestrune, _panel, _text
+from . import _errors, _kestrune, _panel, _sampling, _text
 from ._fields import FIELDS
 from ._panel import Panel
+from ._sampling import Number, Sampling
 
 if TYPE_CHECKING:
     import numpy as np
     import numpy.typing as npt
 
-    Image = npt.NDArray[np.uint8]
+    Image = Union[npt.NDArray[np.uint8], npt.NDArray[np.uint16]]
+
+Progress = Callable[[int], object]  # told each progress position the draws set
 
 DRAWS: Tuple[str, ...] = tuple(kind.name for kind in _kestrune.draw_kinds())
 _DRAW_NAMES = ", ".join(DRAWS[:-1]) + " and " + DRAWS[-1]  # "k, phi and p"
@@ -49,7 +52,7 @@ def _draw_names(draws: Draws) -> Tuple[str, ...]:
 
 class Record:
     """What makes a figure again: the panel before the first draw (with both
-    selections) and the draws in order.
+    selections), the draws in order and the figure's sampling.
 
     A record is a value: its panel is read-only, its attributes cannot be
     set, and it is hashable. ``render(record)`` replays it; ``render(record, k1=600)`` starts
@@ -63,21 +66,46 @@ class Record:
         Draw names in order (``"k phi"`` or ``("k", "phi")``). None for a
         parameter file that names none (or an older PNG): `render` then runs
         one k-based draw, as kestrune-render does.
+    size : int, default 512
+        Pixels a side, 16 to 8192.
+    supersample : int, default 1
+        Samples a pixel side, 1 to 8; each pixel is the mean of its
+        ``supersample ** 2`` samples.
+    average : {'linear', 'encoded'}
+        Whether the samples are averaged in linear light or as the bytes.
+    depth : {8, 16}
+        Bits a channel: 16 keeps the averages unrounded (a uint16 image,
+        saved only as a PNG).
 
     Attributes
     ----------
     panel : Panel
         Read-only.
     draws : tuple of str or None
+    size, supersample, average, depth
+        As given; the defaults are the window's 512 x 512 figure.
     """
 
-    __slots__ = ("panel", "draws")
+    __slots__ = ("panel", "draws", "size", "supersample", "average", "depth")
     panel: Panel
     draws: Optional[Tuple[str, ...]]
+    size: int
+    supersample: int
+    average: str
+    depth: int
 
-    def __init__(self, panel: Optional[_panel.Settings] = None, draws: Optional[Draws] = None) -> None:
+    def __init__(self, panel: Optional[_panel.Settings] = None, draws: Optional[Draws] = None, *,
+                 size: int = 512, supersample: int = 1, average: str = "linear", depth: int = 8) -> None:
         object.__setattr__(self, "panel", _panel.read_only(panel))
         object.__setattr__(self, "draws", None if draws is None else _draw_names(draws))
+        given = {"size": size, "supersample": supersample, "average": average, "depth": depth}
+        for name, value in zip(Sampling._fields, _sampling.resolve(_sampling.WINDOW, given)):
+            object.__setattr__(self, name, value)
+
+    @property
+    def sampling(self) -> Sampling:
+        """The size, supersample, average and depth, as a named tuple."""
+        return Sampling(self.size, self.supersample, self.average, self.depth)
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError(f"a Record is read-only: render(record, {name}=...) or Record(...) makes another")
@@ -86,18 +114,20 @@ class Record:
         raise AttributeError("a Record is read-only")
 
     def __reduce__(self) -> Tuple[Any, ...]:
-        return (Record, (self.panel, self.draws))
+        return (make_record, (self.panel, self.draws, tuple(self.sampling)))
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Record):
             return NotImplemented
-        return self.panel == other.panel and self.draws == other.draws
+        return (self.panel, self.draws, self.sampling) == (other.panel, other.draws, other.sampling)
 
     def __hash__(self) -> int:
-        return hash((self.panel, self.draws))
+        return hash((self.panel, self.draws, self.sampling))
 
     def __repr__(self) -> str:
-        return f"kestrune.Record({self.panel!r}, draws={self.draws!r})"
+        changed = "".join(f", {name}={value!r}" for name, value, default
+                          in zip(Sampling._fields, self.sampling, _sampling.WINDOW) if value != default)
+        return f"kestrune.Record({self.panel!r}, draws={self.draws!r}{changed})"
 
     def render(self) -> Figure:
         """The figure this record makes: ``render(self)``.
@@ -109,9 +139,15 @@ class Record:
         return render(self)
 
 
+def make_record(panel: Panel, draws: Optional[Tuple[str, ...]], sampling: Tuple[int, int, str, int]) -> Record:
+    size, supersample, average, depth = sampling
+    return Record(panel, draws, size=size, supersample=supersample, average=average, depth=depth)
+
+
 def state(record: Record) -> _kestrune.RecordState:
     return _kestrune.RecordState(_panel.engine_texts(record.panel), *_panel.selections(record.panel),
-                                 list(record.draws or ("k",)))
+                                 list(record.draws or ("k",)), size=record.size, supersample=record.supersample,
+                                 average=record.average, depth=record.depth)
 
 
 def _format_of(name: Optional[bytes], format: Optional[str]) -> str:
@@ -152,8 +188,10 @@ class Figure:
     Attributes
     ----------
     image : numpy.ndarray or None
-        Shape (512, 512, 3), uint8 RGB, row 0 at the top; read-only, so that it
-        stays the picture its record makes (``image.copy()`` to change it).
+        Shape (N, N, 3) RGB, row 0 at the top, N the record's size (512 by
+        default); uint8, or uint16 for a record of depth 16. Read-only, so
+        that it stays the picture its record makes (``image.copy()`` to
+        change it).
         None when the first draw stopped before it touched the picture (the
         phi draw reads its first fields before).
     panel : Panel
@@ -211,8 +249,10 @@ class Figure:
     @property
     def sha256(self) -> Optional[str]:
         """The SHA-256 of the pixels that records and manifests carry: over
-        the image's bytes, row by row from the top, red, green, blue, as the
-        figure was drawn. None without an image."""
+        the rows as the PNG stores them, from the top, red, green, blue, as
+        the figure was drawn: the image's bytes, and for a 16-bit figure
+        each sample as two bytes big-endian (``image.astype(">u2")``). None
+        without an image."""
         return self._sha256
 
     def _figure_state(self) -> _kestrune.FigureState:
@@ -234,7 +274,7 @@ class Figure:
             raise ValueError(f"the figure is partial: draw {e.draw_index + 1} of {len(self.record.draws or ())} "
                              f"({e.draw}) stopped ({e.box_text}); "
                              f"keep_partial=True saves it as the draws left it")
-        if hashlib.sha256(self.image.tobytes()).hexdigest() != self._sha256:
+        if hashlib.sha256(_stored_rows(self.image)).hexdigest() != self._sha256:
             raise ValueError("the image's pixels are no longer those its record made (its write flag was "
                              "turned back on and it was changed): copy the image to change it")
         return self.image
@@ -246,7 +286,7 @@ class Figure:
         self._carriable(True, name)
         return image, _kestrune.record_chunks(state(self.record), self._figure_state())
 
-    def to_bytes(self, format: str = "png", *, keep_partial: bool = False) -> bytes:
+    def to_bytes(self, format: str = "png", *, keep_partial: bool = False, dpi: Optional[int] = None) -> bytes:
         """The bytes `save` writes in this format.
 
         Parameters
@@ -254,17 +294,21 @@ class Figure:
         format : {'png', 'bmp'}
         keep_partial : bool
             Allow a figure whose draws stopped.
+        dpi : int, optional
+            The PNG's physical size, as for `save`.
 
         Returns
         -------
         bytes
             A PNG carrying the record, or the BMP.
         """
-        image, chunks = self._encoded(_format_of(None, format), b"the PNG", keep_partial)
-        return _kestrune.encode_picture(image, format, chunks)
+        chosen = _format_of(None, format)
+        resolution = _sampling.dpi(dpi)
+        image, chunks = self._encoded(chosen, b"the PNG", keep_partial)
+        return _kestrune.encode_picture(image, chosen, chunks, resolution)
 
     def save(self, file: Union[PathName, BinaryWriter], format: Optional[str] = None, *,
-             keep_partial: bool = False) -> None:
+             keep_partial: bool = False, dpi: Optional[int] = None) -> None:
         """Writes the picture as ``kestrune-render --out`` does, to the byte.
 
         Parameters
@@ -276,33 +320,40 @@ class Figure:
             file object (``io.BytesIO``, an open ``"wb"`` file) is written
             with ``write``.
         format : {'png', 'bmp'}, optional
-            The format whatever the name: a PNG carrying the record, or the
-            786486-byte 24-bit BMP. Needed for a name with neither ending and
-            for a file object without a name.
+            The format whatever the name: a PNG carrying the record (16 bits
+            a channel for a figure of depth 16), or the 24-bit BMP (786486
+            bytes at 512 x 512; bottom-up rows padded to 4 bytes at any
+            size). Needed for a name with neither ending and for a file
+            object without a name.
         keep_partial : bool, default False
             A figure whose draws stopped is refused unless this is True, as
             ``kestrune-render`` wants ``--keep-partial``.
+        dpi : int, optional
+            Pixels per inch (1 to 1000000) the PNG records as its physical
+            size for print (a pHYs chunk), as ``--dpi``; a PNG only.
 
         Raises
         ------
         ValueError
             No format, a partial figure without `keep_partial`, a figure
-            without a picture, pixels changed since the draw, or a record
-            field a PNG cannot carry.
+            without a picture, pixels changed since the draw, a record
+            field a PNG cannot carry, a figure of depth 16 or a `dpi` for a
+            BMP, or a `dpi` out of range.
         SaveError
             The file could not be written.
         """
+        resolution = _sampling.dpi(dpi)
         if isinstance(file, BinaryWriter):
             label = getattr(file, "name", None)
             name = os.fsencode(label) if isinstance(label, (str, bytes)) else None
             chosen = _format_of(name, format)
             image, chunks = self._encoded(chosen, name or b"the file object", keep_partial)
-            file.write(_kestrune.encode_picture(image, chosen, chunks))
+            file.write(_kestrune.encode_picture(image, chosen, chunks, resolution))
             return
         path = os.fsencode(file)
         chosen = _format_of(path, format)
         image, chunks = self._encoded(chosen, path, keep_partial)
-        _raise_failure(_kestrune.write_picture(image, path, chosen, chunks), path)
+        _raise_failure(_kestrune.write_picture(image, path, chosen, chunks, resolution), path)
 
     def record_text(self) -> str:
         """The record as ``kestrune-render --record`` writes it.
@@ -335,14 +386,20 @@ class Figure:
         _raise_failure(_kestrune.write_file(name, data), name)
 
 
+def _stored_rows(image: Image) -> bytes:
+    """The image's rows as a PNG stores them: 16-bit samples big-endian."""
+    return image.astype(">u2").tobytes() if image.dtype.itemsize == 2 else image.tobytes()
+
+
 def _made(image: Optional[Image], panel: Panel, record: Record, error: Optional[_errors.DrawError],
           sha256: Optional[str]) -> Figure:
     """The figure of a record's draws: the image made read-only (a copy when
     the array does not own its pixels), and the SHA-256 the engine took of
     the pixels it drew, which save() holds the image to."""
     if image is not None:
-        if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == "uint8"):
-            image = image.astype("uint8", order="C", copy=True)
+        dtype = "uint16" if record.depth == 16 else "uint8"
+        if not (image.flags.owndata and image.flags.c_contiguous and image.dtype == dtype):
+            image = image.astype(dtype, order="C", copy=True)
         image.flags.writeable = False
     figure = object.__new__(Figure)
     for name, value in (("image", image), ("panel", _panel.read_only(panel)), ("record", record),
@@ -379,12 +436,13 @@ def start(panel: Union[None, Record, _panel.Settings], draws: Optional[Draws],
     return start_panel, draw_names
 
 
-def run(record: Record, result: Optional[_kestrune.RenderResult] = None) -> Figure:
+def run(record: Record, result: Optional[_kestrune.RenderResult] = None,
+        progress: Optional[Progress] = None) -> Figure:
     """Runs a record's draws, or takes what the engine's run of them left
     (`result`); the figure, complete or partial (then its error is set and
     carries it)."""
     if result is None:
-        result = _kestrune.render(state(record))
+        result = _kestrune.render(state(record), progress)
     after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
     stop = result.stop
     if stop is None:
@@ -398,18 +456,44 @@ def run(record: Record, result: Optional[_kestrune.RenderResult] = None) -> Figu
     return figure
 
 
-def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None,
-           **fields: Any) -> Figure:
+def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None, *,
+           size: Optional[int] = None, ppd: Optional[Number] = None, deg: Optional[Number] = None,
+           supersample: Optional[int] = None, average: Optional[str] = None, depth: Optional[int] = None,
+           progress: Optional[Progress] = None, **fields: Any) -> Figure:
     """Runs the draws on a panel.
 
     Parameters
     ----------
     panel : Panel, mapping, Record or None
         A Panel, a mapping by ``EditN`` or alias, or a Record (whose draws
-        then run unless `draws` is given); None is the default panel.
+        and sampling then hold unless given here); None is the default panel.
     draws : str or iterable of str, optional
         Draw names in order (``"k"``, ``"phi"``, ``"p"``), as a sequence or one
         space-separated string; default ``("k",)``, or the record's.
+    size : int, optional
+        Pixels a side, 16 to 8192; default 512 (the window's figure), or
+        the record's.
+    ppd, deg : int, float, decimal.Decimal or str, optional
+        Pixels per degree at the screen's centre and the figure's width in
+        degrees: the size is ``ppd * deg`` taken exactly as decimals, which
+        must be a whole number of pixels (ValueError naming the two whole
+        sizes around it otherwise). Any two of `size`, `ppd` and `deg` give
+        the third.
+    supersample : int, optional
+        Samples a pixel side, 1 to 8 (default 1): each pixel the mean of its
+        ``supersample ** 2`` samples.
+    average : {'linear', 'encoded'}, optional
+        The samples averaged in linear light (default), or the bytes
+        themselves, for a display linearised by a lookup table.
+    depth : {8, 16}, optional
+        Bits a channel: 16 keeps the averages in a uint16 image (saved only
+        as a PNG); default 8.
+    progress : callable, optional
+        Called as ``progress(position)`` with each progress position the
+        draws set, on the rendering thread: in each pass of a draw, the last
+        output column finished (0 to size - 1; 0 to 512 on the window's
+        grid), then 0 when the pass ends.
+        An exception it raises is raised once the figure is done.
     **fields
         Further settings by name, e.g. ``k1=500, type=1``.
 
@@ -424,13 +508,18 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
         The subclass of the kind of a draw that stopped, carrying the partial
         figure as its `figure`.
     KeyError, TypeError, ValueError
-        An unknown name, a value of the wrong type, an unknown draw.
+        An unknown name, a value of the wrong type, an unknown draw, a
+        sampling out of range (with kestrune-render's message).
 
     Notes
     -----
     The draws run without the GIL, so renders in several threads overlap.
     """
-    figure = run(Record(*start(panel, draws, fields)))
+    given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
+             "depth": depth}
+    base = panel.sampling if isinstance(panel, Record) else _sampling.WINDOW
+    start_panel, draw_names = start(panel, draws, fields)
+    figure = run(make_record(start_panel, draw_names, _sampling.resolve(base, given)), progress=progress)
     if figure.error is not None:
         raise figure.error
     return figure

@@ -6,7 +6,7 @@ import dataclasses
 import os
 from typing import Optional
 
-from . import _errors, _kestrune, _panel, _text
+from . import _errors, _kestrune, _panel, _sampling, _text
 from ._figure import PathName, Record
 
 
@@ -22,9 +22,11 @@ def read_params(path: PathName) -> Record:
     Returns
     -------
     Record
-        The defaults changed by every key the file sets, and the file's draws
+        The defaults changed by every key the file sets, the file's draws
         (None when it names none; an older PNG carries the panel after its
-        draws and no record). ``render()`` of it makes the figure again.
+        draws and no record) and its sampling (size, supersample, average,
+        depth; the window's 512 x 512 figure where it sets none).
+        ``render()`` of it makes the figure again, at that sampling.
 
     Raises
     ------
@@ -41,7 +43,10 @@ def read_params(path: PathName) -> Record:
         parsed = _kestrune.parse_params(data, os.fsencode(name))
     except ValueError as e:
         raise _errors.ParamsError(_text.decode(e.args[0])) from None
-    return Record(_panel.with_texts(parsed.texts, parsed.spiral_type, parsed.region_mask), parsed.draws)
+    window = _sampling.WINDOW
+    return Record(_panel.with_texts(parsed.texts, parsed.spiral_type, parsed.region_mask), parsed.draws,
+                  size=parsed.size or window.size, supersample=parsed.supersample or window.supersample,
+                  average=parsed.average or window.average, depth=parsed.depth or window.depth)
 
 
 @dataclasses.dataclass(frozen=True)

@@ -4,8 +4,9 @@ from __future__ import annotations
 
 from typing import Iterable, Iterator, List, Optional, Tuple, Union
 
-from . import _fields, _kestrune, _panel, _text
-from ._figure import Draws, Figure, Record, run, start, state
+from . import _fields, _kestrune, _panel, _sampling, _text
+from ._figure import Draws, Figure, Progress, Record, make_record, run, start, state
+from ._sampling import Number
 
 Values = Union[str, Iterable[Union[int, str]]]
 
@@ -26,7 +27,9 @@ def _axis(name: str, values: Values) -> Tuple[str, Union[str, List[bytes]]]:
 
 
 def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None, *,
-          keep_going: bool = False, **values: Values) -> Iterator[Figure]:
+          keep_going: bool = False, size: Optional[int] = None, ppd: Optional[Number] = None,
+          deg: Optional[Number] = None, supersample: Optional[int] = None, average: Optional[str] = None,
+          depth: Optional[int] = None, progress: Optional[Progress] = None, **values: Values) -> Iterator[Figure]:
     """Yields the figures of every combination of the values.
 
     The order is that of kestrune-render's ``--sweep``: the first name varies
@@ -43,6 +46,10 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         A draw that stops raises its DrawError and ends the sweep; with
         `keep_going` the partial figure is yielded instead, its error in
         ``figure.error``.
+    size, ppd, deg, supersample, average, depth : optional
+        Every figure's sampling, as for `render` (not swept).
+    progress : callable, optional
+        Told the progress positions of each figure's draws, as for `render`.
     **values
         ``NAME=values`` per field alias, ``EditN``, ``type`` or ``mask``: a
         list or range of integers or texts, or a string as ``--sweep`` takes
@@ -56,10 +63,14 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
     """
     order = _kestrune.SweepOrder([_axis(name, v) for name, v in values.items()])
     panel, draw_names = start(base, draws, {}, values)
-    base_state = state(Record(panel, draw_names))
+    given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
+             "depth": depth}
+    sampling = _sampling.resolve(base.sampling if isinstance(base, Record) else _sampling.WINDOW, given)
+    base_state = state(make_record(panel, draw_names, sampling))
     for index in range(len(order)):
-        made = order.render(base_state, index)  # the engine's combination, as kestrune-render's
-        record = Record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names)
+        made = order.render(base_state, index, progress)  # the engine's combination, as kestrune-render's
+        record = make_record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names,
+                             sampling)
         figure = run(record, made.result)
         if figure.error is not None and not keep_going:
             raise figure.error
