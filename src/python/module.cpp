@@ -87,11 +87,6 @@ std::tuple<int, int, std::string, int> resolveSampling(const std::tuple<int, int
         if (const auto value = text(key))
             kestrune::setSamplingOption(kestrune::kKeywords, key, *value, sampling);
     }
-    for (const auto& [key, value] : given) {
-        if (key != "size" && key != "ppd" && key != "deg" && key != "supersample" && key != "average" &&
-            key != "depth")
-            throw py::value_error("no sampling option named " + key);
-    }
     return {sampling.size, sampling.supersample, std::string(kestrune::averagingName(sampling.averaging)),
             sampling.depth};
 }
