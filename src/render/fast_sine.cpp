@@ -89,4 +89,20 @@ void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, doubl
     terms(p, rows, kQuadrantSide, hi, slack);
 }
 
+void sampleTerms(Path p, const SampleRows& rows, int count, double* hi, double* slack) {
+    if (p == Path::Avx2) {
+        avx2::sampleTermsKernel(rows, count, hi, slack);
+    } else {
+        sse2::sampleTermsKernel(rows, count, hi, slack);
+    }
+}
+
+void sampleAngles(Path p, double t, const double* us, int count, double* alpha) {
+    if (p == Path::Avx2) {
+        avx2::anglesKernel(t, us, count, alpha);
+    } else {
+        sse2::anglesKernel(t, us, count, alpha);
+    }
+}
+
 }  // namespace kestrune::fastsine

@@ -132,6 +132,36 @@ inline constexpr int kQuadrantColumns = 257;
 // |u| = 0 … kQuadrantSide − 1.
 void quadrantColumn(Path path, TermKind kind, double a, double factor, int t, double* hi, double* slack);
 
+// The samples of a figure at any size (sampled_draws.cpp) lie at real
+// offsets (t, u), doubles, and their r, θ and terms come from the kernels as
+// well, each within a stated slack of the x87's:
+// - r = √(t² + u²) in doubles: t², u² and their sum round once each, the
+//   root once more: within 2^−52 × r of the true radius; the x87's (the sum
+//   in extended, the root stored as a double) within 2^−53 + 2^−62. They
+//   differ by less than 1.51 × 2^−52 × r.
+// - r / a × (±1): one more rounding, the x87's Div one to 64 bits:
+//   |T − T87| < 2^−51 × |T|; slack 2^−49 × |T|.
+// - Ln(r / a) × (1 / k): as on the grid with q now within 1.5 × 2^−52 of
+//   r / a: |T − T*| < 1.5 × 2^−52 × |R| + 2^−51 × |T|, the x87's own below
+//   2^−52.8 × |R| + 2^−59 × |T|; slack 2^−48 × (|R| + |T|), over four times
+//   their sum.
+// - θ from α = atan(|u| / |t|): the quotient rounds once (α moves by at most
+//   2^−54), SLEEF's atan is within 1 ULP (2^−52 below π/2; fast_sine_test
+//   checks it against MPFR); θ = ±α, or π ± α with π the double nearest it
+//   (2^−52.8 short) and one rounding (at most 2^−51 below 2π). The x87's θ
+//   (FPATAN within an extended ULP, + π in extended, stored as a double) lies
+//   within 2^−51 + 2^−62 of the true angle (fast_sine_test checks it against
+//   MPFR). |θ − θ87| < 2.92 × 2^−51 = 2^−49.45; the argument n × θ then moves
+//   by |n| × that, and its slack is |n| × kAngleSlack, 2.7 times it. Where
+//   t = 0, θ is the stored constant, exactly the x87's.
+// Each slack adds to x's, so the lane's margin grows with it as above.
+inline constexpr double kAngleSlack = 0x1p-48;
+
+// Column t of samples as the kernels work them out (count a multiple of 4):
+// the terms' hi and slack (SampleRows); α = atan(|u| / |t|) of each row.
+void sampleTerms(Path path, const SampleRows& rows, int count, double* hi, double* slack);
+void sampleAngles(Path path, double t, const double* us, int count, double* alpha);
+
 // A grating's radial terms as the fast path takes them: a quadrant's, times
 // sign; or none (a term that faults: no sine is asked).
 struct RadialTerm {

@@ -12,7 +12,9 @@ namespace kestrune::fastsine {
     void levelsKernel(const ArgumentRows& rows, int count, double halfScale, bool mirrored, double margin, \
                       std::int16_t* out, double* values);                                                  \
     void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);           \
-    void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);
+    void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);                      \
+    void sampleTermsKernel(const SampleRows& rows, int count, double* hi, double* slack);                  \
+    void anglesKernel(double t, const double* us, int count, double* alpha);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

@@ -39,4 +39,16 @@ struct ArgumentRows {
     double factor;
 };
 
+// The samples of a column of a figure at any size: row i's point lies at
+// (t, us[i]) off the draw's centre, both doubles; the term is kind's from
+// r = √(t² + u²) (kind not Given), with a and factor as in ArgumentRows.
+// us holds a whole number of vectors.
+struct SampleRows {
+    TermKind kind;
+    const double* us;
+    double t;
+    double a;
+    double factor;
+};
+
 }  // namespace kestrune::fastsine

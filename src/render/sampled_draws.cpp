@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "render/phi_draw.h"
 #include "render/phi_rules.h"
 #include "render/sample_grid.h"
+#include "render/sampled_polar.h"
 
 namespace kestrune {
 
@@ -63,13 +65,25 @@ public:
 
     void run() {
         const int n = sampling_.size;
-        const int block = std::min(n, 4 * DrawPool::shared().threads());
+        // At least 16 columns: a 64-byte line of the surface's rows.
+        const int block = std::min(n, std::max(16, 4 * DrawPool::shared().threads()));
         shown_.assign(static_cast<std::size_t>(block) * static_cast<std::size_t>(n), kPrior);
         if (surface_.deep()) deep_.assign(shown_.size(), {});
         outcomes_.assign(static_cast<std::size_t>(block), {});
         for (int first = 0; first < n; first += block) {
             const int count = std::min(block, n - first);
             DrawPool::shared().run(count, [&](int b) { shadeOutput(first + b, b); });
+            // Where nothing watches the progress, a block without a fault is
+            // written row by row; the surface ends the same, and so does the
+            // progress.
+            if (!picture_.watched() && std::all_of(outcomes_.begin(), outcomes_.begin() + count,
+                                                   [](const Outcome& o) { return o.fault == Fault::None; })) {
+                commitRows(first, count);
+                for (int b = 0; b < count; ++b) {
+                    if (shader_.visits(first + b)) picture_.setProgress(first + b);
+                }
+                continue;
+            }
             for (int b = 0; b < count; ++b) commit(first + b, b);
         }
         picture_.setProgress(0);
@@ -81,50 +95,100 @@ private:
                static_cast<std::size_t>(y);
     }
 
+    // A pixel's samples so far: their sums, the first one's colour and
+    // whether another differs from it, whether any is its own.
+    struct PixelSamples {
+        light::Sums sums{};
+        std::uint32_t first = kPrior;
+        bool mixed = false;
+        bool own = false;
+    };
+
     // The samples of output column i on the draw pool, its pixels' means
     // into slot b of the block, up to the first fault.
     void shadeOutput(int i, int b) {
         const int n = sampling_.size, s = sampling_.supersample;
-        std::vector<light::Sums> sums(static_cast<std::size_t>(n), light::Sums{});
-        std::vector<bool> own(static_cast<std::size_t>(n));
+        std::vector<PixelSamples> pixels(static_cast<std::size_t>(n));
         std::vector<std::uint32_t> column(static_cast<std::size_t>(sampling_.samples()));
         Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
         outcome = {n, Fault::None, 0};
+        bool untouched = true;
         for (int j = i * s; j < (i + 1) * s && outcome.fault == Fault::None; ++j) {
             const ColumnEnd end = shader_.shade(j, column);
-            accumulate(i, std::span(column).first(static_cast<std::size_t>(end.row)), sums, own);
+            const auto shaded = std::span(column).first(static_cast<std::size_t>(end.row));
+            // A column that keeps every pixel's colour adds nothing to write.
+            if (untouched &&
+                std::any_of(shaded.begin(), shaded.end(), [](std::uint32_t c) { return c != kPrior; })) {
+                accumulatePrior(i, j - i * s, pixels);
+                untouched = false;
+            }
+            if (!untouched) accumulate(i, shaded, pixels);
             // At a fault only the pixels whose last sample came before it are done.
             if (end.fault != Fault::None)
                 outcome = {j == (i + 1) * s - 1 ? end.row / s : 0, end.fault, end.row};
         }
         for (int y = 0; y < outcome.finished; ++y) {
-            const auto p = static_cast<std::size_t>(y);
-            shown_[at(b, y)] = own[p] ? mean_.shown(sums[p]) : kPrior;
-            if (own[p] && !deep_.empty()) deep_[at(b, y)] = mean_.deep(sums[p]);
+            shown_[at(b, y)] = untouched ? kPrior : meanOf(pixels[static_cast<std::size_t>(y)], b, y);
+        }
+    }
+
+    // A pixel's mean as shown (its 16-bit one into slot b's row y), or
+    // kPrior where none of its samples is its own.
+    std::uint32_t meanOf(const PixelSamples& pixel, int b, int y) {
+        if (!pixel.own) return kPrior;
+        if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(pixel.sums);
+        // Samples that all show one colour average to it (light.h).
+        return pixel.mixed ? mean_.shown(pixel.sums) : pixel.first;
+    }
+
+    void add(PixelSamples& pixel, std::uint32_t colour) const {
+        mean_.add(pixel.sums, colour);
+        if (pixel.first == kPrior) {
+            pixel.first = colour;
+        } else if (colour != pixel.first) {
+            pixel.mixed = true;
+        }
+    }
+
+    // The first `columns` sample columns of output column i, which kept
+    // every pixel's colour.
+    void accumulatePrior(int i, int columns, std::vector<PixelSamples>& pixels) const {
+        const int s = sampling_.supersample;
+        for (int k = 0; k < columns * s * sampling_.size; ++k) {
+            const int y = (k / s) % sampling_.size;
+            add(pixels[static_cast<std::size_t>(y)], surface_.pixel(i, y));
         }
     }
 
     // Adds a sample column's first rows to their pixels' sums.
-    void accumulate(int i, std::span<const std::uint32_t> colours, std::vector<light::Sums>& sums,
-                    std::vector<bool>& own) const {
+    void accumulate(int i, std::span<const std::uint32_t> colours, std::vector<PixelSamples>& pixels) const {
         const int s = sampling_.supersample;
         for (std::size_t k = 0; k < colours.size(); ++k) {
             const int y = static_cast<int>(k) / s;
-            const auto p = static_cast<std::size_t>(y);
+            PixelSamples& pixel = pixels[static_cast<std::size_t>(y)];
             const std::uint32_t colour = colours[k];
-            mean_.add(sums[p], colour != kPrior ? colour : surface_.pixel(i, y));
-            if (colour != kPrior) own[p] = true;
+            add(pixel, colour != kPrior ? colour : surface_.pixel(i, y));
+            if (colour != kPrior) pixel.own = true;
         }
+    }
+
+    // The block's columns first … first + count − 1, whole, row by row.
+    void commitRows(int first, int count) {
+        for (int y = 0; y < sampling_.size; ++y) {
+            for (int b = 0; b < count; ++b) write(first + b, b, y);
+        }
+    }
+
+    void write(int i, int b, int y) {
+        const std::uint32_t pixel = shown_[at(b, y)];
+        if (pixel != kPrior)
+            surface_.writeAveraged(i, y, pixel,
+                                   deep_.empty() ? std::array<std::uint16_t, 3>{} : deep_[at(b, y)]);
     }
 
     void commit(int i, int b) {
         const Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
-        for (int y = 0; y < outcome.finished; ++y) {
-            const std::uint32_t pixel = shown_[at(b, y)];
-            if (pixel != kPrior)
-                surface_.writeAveraged(i, y, pixel,
-                                       deep_.empty() ? std::array<std::uint16_t, 3>{} : deep_[at(b, y)]);
-        }
+        for (int y = 0; y < outcome.finished; ++y) write(i, b, y);
         if (outcome.fault != Fault::None) raise(outcome.fault, {i, outcome.faultRow / sampling_.supersample});
         if (shader_.visits(i)) picture_.setProgress(i);
     }
@@ -144,44 +208,36 @@ void runSampledPass(Picture& picture, const Shader& shader) {
     SampledPass<Shader>(picture, shader).run();
 }
 
-// Rows of a sample column worked out together: the fast path's column
-// sines hold fastsine::ColumnSines::kRows.
-constexpr int kChunk = 512;
+// Rows of a sample column worked out together.
+constexpr int kChunk = SampledPolar::kRows;
+using Chunk = SampledPolar::Chunk;
 
-// r, θ and the radial terms of a chunk of rows.
-struct ChunkPoints {
-    std::array<double, kChunk> r, theta;
-    std::array<Ext, kChunk> first, second;
+// The samples of a chunk: column offset t, the rows' offsets us.
+struct Samples {
+    double t;
+    const double* us;
+
+    // The sample on the centre, which no rule shades.
+    bool centre(int y) const { return t == 0 && us[y] == 0; }
+    // r and θ as the x87 gives them, for a sample the fast path leaves to it.
+    GridPoint x87(int y) const { return samplePoint(t, us[y]).polar; }
 };
 
-// r and θ of rows from … from + count − 1 at column offset t (the rows'
-// offsets in us), and terms(r, first, second) the radial terms of each row
-// off the centre; the first fault ends it, the terms being a rule's first
-// steps.
-template <class Terms>
-ColumnEnd pointsOf(ChunkPoints& points, double t, const std::vector<double>& us, int from, int count,
-                   Terms&& terms) {
-    for (int y = 0; y < count; ++y) {
-        const auto at = static_cast<std::size_t>(y);
-        const GridPoint p = samplePoint(t, us[static_cast<std::size_t>(from) + at]).polar;
-        points.r[at] = p.r;
-        points.theta[at] = p.theta;
-        if (p.r == 0) continue;
-        try {
-            terms(p.r, points.first[at], points.second[at]);
-        } catch (...) {
-            return {from + y, currentFault()};
-        }
-    }
-    return {from + count};
+// term(y) for ColumnSines: grating g's fast term of row y, negated where
+// sign is −1 (exact), within its slack and the angle's; none at the centre.
+auto fastTerms(const Chunk& chunk, const Samples& at, std::size_t g, double sign, std::int32_t n) {
+    const double angle = std::fabs(static_cast<double>(n)) * fastsine::kAngleSlack;
+    return [&chunk, &at, g, sign, angle](int y) {
+        const auto i = static_cast<std::size_t>(y);
+        if (at.centre(y)) return fastsine::kNoTerm;
+        return fastsine::TermParts{sign * chunk.hi[g][i], 0, chunk.slack[g][i] + angle};
+    };
 }
 
-// term(y) for ColumnSines: a row's radial term off the centre.
-auto termsOf(const ChunkPoints& points, const std::array<Ext, kChunk>& terms) {
-    return [&points, &terms](int y) {
-        const auto at = static_cast<std::size_t>(y);
-        return points.r[at] == 0 ? fastsine::kNoTerm : fastsine::partsOf(terms[at]);
-    };
+// How the fast path takes a grating's term: Ln(r / a) × (1 / k) or r / a.
+SampledPolar::Term fastTermOf(const Grating& g, bool logarithmic) {
+    if (logarithmic) return {fastsine::TermKind::LogRadiusOverA, g.a, 1 / g.k};
+    return {fastsine::TermKind::RadiusOverA, g.a, 1};
 }
 
 // Round(((1 − Sin(x)) / 2) × 127): the Archimedean rule's second term.
@@ -190,67 +246,67 @@ Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
 // The k-based draw's shading of samples, a pass's gratings given.
 class KShader {
 public:
-    KShader(const KParameters& parameters, SpiralType type, const Sampling& sampling)
-        : parameters_(parameters), type_(type), offsets_(offsetsFrom(sampling, 256)) {}
+    KShader(const KParameters& parameters, SpiralType type, const Sampling& sampling,
+            const SampledPolar& polar)
+        : parameters_(parameters), type_(type), offsets_(offsetsFrom(sampling, 256)), polar_(polar) {}
 
     // The shown colours of rows from … from + count − 1 of column j, into
-    // out; the first fault ends it.
-    ColumnEnd shadeChunk(const Grating& g1, const Grating& g2, int j, int from, int count,
+    // out, gratings g1 and g2 (sign −1 where their k is the pass's negated
+    // k); the first fault ends it.
+    ColumnEnd shadeChunk(const Grating& g1, const Grating& g2, double sign, int j, int from, int count,
                          std::uint32_t* out) const {
-        ChunkPoints points;
-        const bool logarithmic = type_ == SpiralType::Bernoulli;
-        const ColumnEnd end = pointsOf(points, offsets_[static_cast<std::size_t>(j)], offsets_, from, count,
-                                       [&](double r, Ext& a, Ext& b) {
-                                           a = logarithmic ? logarithmicTerm(g1, r) : archimedeanTerm(g1, r);
-                                           b = logarithmic ? logarithmicTerm(g2, r) : archimedeanTerm(g2, r);
-                                       });
-        if (end.fault != Fault::None) return end;
-        if (logarithmic) {
-            fastsine::ColumnSines first, second;
-            first.lightness(count, termsOf(points, points.first), points.theta.data(), g1.n);
-            second.lightness(count, termsOf(points, points.second), points.theta.data(), g2.n);
-            for (int y = 0; y < count; ++y)
-                out[y] = Surface::shown(gray(bernoulliLevel(points, g1, g2, first, second, y)));
+        Chunk chunk;
+        polar_.fill(j, from, count, chunk);
+        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
+        fastsine::ColumnSines first, second;
+        if (type_ == SpiralType::Bernoulli) {
+            first.lightness(count, fastTerms(chunk, at, 0, sign, g1.n), chunk.theta.data(), g1.n);
+            second.lightness(count, fastTerms(chunk, at, 1, sign, g2.n), chunk.theta.data(), g2.n);
         } else {
-            fastsine::ColumnSines first, second;
-            first.levels(count, termsOf(points, points.first), points.theta.data(), g1.n, 127);
-            second.levels(count, termsOf(points, points.second), points.theta.data(), g2.n, 127, true);
-            for (int y = 0; y < count; ++y)
-                out[y] = Surface::shown(gray(archimedeanLevel(points, g1, g2, first, second, y)));
+            first.levels(count, fastTerms(chunk, at, 0, sign, g1.n), chunk.theta.data(), g1.n, 127);
+            second.levels(count, fastTerms(chunk, at, 1, sign, g2.n), chunk.theta.data(), g2.n, 127, true);
         }
-        return end;
+        for (int y = 0; y < count; ++y) {
+            try {
+                out[y] = Surface::shown(gray(levelAt(g1, g2, first, second, at, y)));
+            } catch (...) {
+                return {from + y, currentFault()};
+            }
+        }
+        return {from + count};
     }
 
 protected:
-    std::int32_t bernoulliLevel(const ChunkPoints& points, const Grating& g1, const Grating& g2,
-                                const fastsine::ColumnSines& first, const fastsine::ColumnSines& second,
-                                int y) const {
-        const auto at = static_cast<std::size_t>(y);
-        if (points.r[at] == 0) return 0;
-        const double theta = points.theta[at];
-        const bool light1 = first.light(y, [&] { return Sin(sineArgument(g1, points.first[at], theta)); });
-        const bool light2 = second.light(y, [&] { return Sin(sineArgument(g2, points.second[at], theta)); });
+    std::int32_t levelAt(const Grating& g1, const Grating& g2, const fastsine::ColumnSines& first,
+                         const fastsine::ColumnSines& second, const Samples& at, int y) const {
+        if (at.centre(y)) return 0;
+        if (type_ == SpiralType::Archimedean) {
+            const std::int32_t level1 = first.level(y, [&] {
+                const GridPoint p = at.x87(y);
+                return levelValue(Sin(sineArgument(g1, archimedeanTerm(g1, p.r), p.theta)), 127);
+            });
+            return add32(level1, second.level(y, [&] {
+                const GridPoint p = at.x87(y);
+                return mirroredValue(Sin(sineArgument(g2, archimedeanTerm(g2, p.r), p.theta)));
+            }));
+        }
+        const bool light1 = first.light(y, [&] {
+            const GridPoint p = at.x87(y);
+            return Sin(sineArgument(g1, logarithmicTerm(g1, p.r), p.theta));
+        });
+        const bool light2 = second.light(y, [&] {
+            const GridPoint p = at.x87(y);
+            return Sin(sineArgument(g2, logarithmicTerm(g2, p.r), p.theta));
+        });
         const KLevels& levels = parameters_.levels;
         if (light1) return light2 ? levels.bothLight : levels.firstLight;
         return light2 ? levels.secondLight : levels.bothDark;
     }
 
-    static std::int32_t archimedeanLevel(const ChunkPoints& points, const Grating& g1, const Grating& g2,
-                                         const fastsine::ColumnSines& first,
-                                         const fastsine::ColumnSines& second, int y) {
-        const auto at = static_cast<std::size_t>(y);
-        if (points.r[at] == 0) return 0;
-        const double theta = points.theta[at];
-        const std::int32_t level1 =
-            first.level(y, [&] { return levelValue(Sin(sineArgument(g1, points.first[at], theta)), 127); });
-        return add32(level1, second.level(y, [&] {
-            return mirroredValue(Sin(sineArgument(g2, points.second[at], theta)));
-        }));
-    }
-
     const KParameters& parameters_;
     SpiralType type_;
     std::vector<double> offsets_;
+    const SampledPolar& polar_;
 };
 
 class KFirstPass : public KShader {
@@ -260,7 +316,7 @@ public:
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
         for (int from = 0; from < rows; from += kChunk) {
-            const ColumnEnd end = shadeChunk(parameters_.g1, parameters_.g2, j, from,
+            const ColumnEnd end = shadeChunk(parameters_.g1, parameters_.g2, 1, j, from,
                                              std::min(kChunk, rows - from), out.data() + from);
             if (end.fault != Fault::None) return end;
         }
@@ -274,14 +330,20 @@ public:
 // pixels (their mean is the first pass's), and is not shaded again.
 class KSecondPass : public KShader {
 public:
-    KSecondPass(const KParameters& parameters, SpiralType type, const Sampling& sampling)
-        : KShader(parameters, type, sampling), sampling_(sampling), ring_(offsetsFrom(sampling, 250)) {
+    KSecondPass(const KParameters& parameters, SpiralType type, const Sampling& sampling,
+                const SampledPolar& polar)
+        : KShader(parameters, type, sampling, polar), sampling_(sampling), ring_(offsetsFrom(sampling, 250)) {
         second1_ = parameters.g1;
         second2_ = parameters.g2;
         second1_.k = -second1_.k;
         second2_.k = -second2_.k;
     }
     bool visits(int) const { return true; }
+
+    // No distance lies above inner and below outer.
+    static bool ringEmpty(const KParameters& parameters) {
+        return parameters.outer <= parameters.inner || parameters.outer <= 0;
+    }
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
@@ -292,9 +354,9 @@ public:
         std::vector<std::uint32_t> firstColours(static_cast<std::size_t>(kChunk));
         for (int from = 0; from < rows; from += kChunk) {
             const int count = std::min(kChunk, rows - from);
-            ColumnEnd end = shadeChunk(second1_, second2_, j, from, count, out.data() + from);
+            ColumnEnd end = shadeChunk(second1_, second2_, -1, j, from, count, out.data() + from);
             if (end.fault != Fault::None) return end;
-            end = shadeChunk(parameters_.g1, parameters_.g2, j, from, count, firstColours.data());
+            end = shadeChunk(parameters_.g1, parameters_.g2, 1, j, from, count, firstColours.data());
             if (end.fault != Fault::None) return end;
             keepOutsideRing(j, from, std::span(firstColours).first(static_cast<std::size_t>(count)), out);
         }
@@ -316,7 +378,7 @@ private:
     // the ring is empty (a distance above inner and below outer needs inner
     // < outer), nor where every sample column's |dx| reaches outer.
     bool mayMeetRing(int i) const {
-        if (parameters_.outer <= parameters_.inner || parameters_.outer <= 0) return false;
+        if (ringEmpty(parameters_)) return false;
         const int s = sampling_.supersample;
         for (int j = i * s; j < (i + 1) * s; ++j) {
             if (std::abs(ring_[static_cast<std::size_t>(j)]) < parameters_.outer) return true;
@@ -333,8 +395,8 @@ private:
 // (250, 250); the rest keep their pixel's colour.
 class PShader {
 public:
-    PShader(const Grating& g, SpiralType type, const Sampling& sampling)
-        : g_(g), type_(type), sampling_(sampling), offsets_(offsetsFrom(sampling, 250)) {}
+    PShader(const Grating& g, SpiralType type, const Sampling& sampling, const SampledPolar& polar)
+        : g_(g), type_(type), sampling_(sampling), offsets_(offsetsFrom(sampling, 250)), polar_(polar) {}
 
     bool visits(int i) const {
         const int s = sampling_.supersample;
@@ -359,36 +421,40 @@ public:
         return {rows};
     }
 
-private:
+    // The p-based draw's samples: within 0 … 500 on the 512-pixel scale.
     static constexpr int kLast = 500;
 
+private:
     ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
-        ChunkPoints points;
-        const ColumnEnd end =
-            pointsOf(points, offsets_[static_cast<std::size_t>(j)], offsets_, from, count,
-                     [&](double r, Ext& a, Ext&) {
-                         a = type_ == SpiralType::Bernoulli ? logarithmicTerm(g_, r) : archimedeanTerm(g_, r);
-                     });
-        if (end.fault != Fault::None) return end;
+        Chunk chunk;
+        polar_.fill(j, from, count, chunk);
+        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
         fastsine::ColumnSines levels;
-        levels.levels(count, termsOf(points, points.first), points.theta.data(), g_.n, 255);
+        levels.levels(count, fastTerms(chunk, at, 0, 1, g_.n), chunk.theta.data(), g_.n, 255);
+        const bool logarithmic = type_ == SpiralType::Bernoulli;
         for (int y = 0; y < count; ++y) {
-            const auto at = static_cast<std::size_t>(y);
-            std::int32_t g = 0;
-            if (points.r[at] != 0) {
-                g = levels.level(y, [&] {
-                    return levelValue(Sin(sineArgument(g_, points.first[at], points.theta[at])), 255);
-                });
+            try {
+                std::int32_t g = 0;
+                if (!at.centre(y)) {
+                    g = levels.level(y, [&] {
+                        const GridPoint p = at.x87(y);
+                        const Ext term = logarithmic ? logarithmicTerm(g_, p.r) : archimedeanTerm(g_, p.r);
+                        return levelValue(Sin(sineArgument(g_, term, p.theta)), 255);
+                    });
+                }
+                out[y] = Surface::shown(gray(g));
+            } catch (...) {
+                return {from + y, currentFault()};
             }
-            out[y] = Surface::shown(gray(g));
         }
-        return end;
+        return {from + count};
     }
 
     Grating g_;
     SpiralType type_;
     const Sampling& sampling_;
     std::vector<double> offsets_;
+    const SampledPolar& polar_;
 };
 
 // The phi-based draw: every sample shaded by the rule, then written where
@@ -447,29 +513,27 @@ void kDrawAnySize(Drawing& drawing) {
     const Sampling& sampling = picture.sampling();
     Surface& surface = picture.access();
     surface.setPenClear();
-    KParameters parameters = kPrepare(drawing.panel);
+    const KParameters parameters = kPrepare(drawing.panel);
     const SpiralType type = drawing.spiralType;
     const GridPoint first = firstSample(sampling, 0, 256);
-    const auto shadeFirst = [&] {
+    const auto shadeFirst = [&](const KParameters& pass) {
         if (first.r != 0) {
-            atPoint({0, 0}, [&] {
-                kShade(parameters.g1, parameters.g2, parameters.levels, type, first.r, first.theta);
-            });
+            atPoint({0, 0}, [&] { kShade(pass.g1, pass.g2, pass.levels, type, first.r, first.theta); });
         }
     };
-    shadeFirst();
-    runSampledPass(picture, KFirstPass(parameters, type, sampling));
+    shadeFirst(parameters);
+    const bool logarithmic = type == SpiralType::Bernoulli;
+    const SampledPolar polar(offsetsFrom(sampling, 256), {fastTermOf(parameters.g1, logarithmic),
+                                                          fastTermOf(parameters.g2, logarithmic)});
+    runSampledPass(picture, KFirstPass(parameters, type, sampling, polar));
     KParameters negated = parameters;
     negated.g1.k = -negated.g1.k;
     negated.g2.k = -negated.g2.k;
-    {
-        std::swap(parameters, negated);
-        shadeFirst();
-        std::swap(parameters, negated);
-    }
-    // k takes no part in the Archimedean rule: the second pass changes no pixel.
-    if (type == SpiralType::Bernoulli) {
-        runSampledPass(picture, KSecondPass(parameters, type, sampling));
+    shadeFirst(negated);
+    // k takes no part in the Archimedean rule, and an empty ring takes no
+    // sample: then the second pass changes no pixel and cannot fault.
+    if (logarithmic && !KSecondPass::ringEmpty(parameters)) {
+        runSampledPass(picture, KSecondPass(parameters, type, sampling, polar));
     } else {
         for (int i = 0; i < sampling.size; ++i) picture.setProgress(i);
         picture.setProgress(0);
@@ -488,13 +552,15 @@ void pDrawAnySize(Drawing& drawing) {
     surface.setPenClear();
     const Grating g = pPrepare(drawing.panel);
     int j = 0;
-    while (!sampleWithin(sampling, j, 500)) ++j;
+    while (!sampleWithin(sampling, j, PShader::kLast)) ++j;
     const GridPoint first = firstSample(sampling, j, 250);
     if (first.r != 0) {
         const int pixel = j / sampling.supersample;
         atPoint({pixel, pixel}, [&] { pShade(g, drawing.spiralType, first.r, first.theta); });
     }
-    runSampledPass(picture, PShader(g, drawing.spiralType, sampling));
+    const SampledPolar polar(offsetsFrom(sampling, 250),
+                             {fastTermOf(g, drawing.spiralType == SpiralType::Bernoulli)});
+    runSampledPass(picture, PShader(g, drawing.spiralType, sampling, polar));
     surface.convertTo24Bit();
 }
 

@@ -1,0 +1,79 @@
+// θ and the radial terms of a figure's samples as the fast path takes them
+// (fast_sine.h states their slack from the x87's): the sines' arguments of
+// the draws at any size (sampled_draws.cpp). Where the fast path leaves a
+// sample to the x87, the draw works out its r, θ and terms on the x87 then.
+//
+// A sample's terms depend on |t| and |u| alone, and the fine grid's column
+// and row offsets are the same numbers (about the same centre); where N × S
+// is a multiple of 512 they come in ± pairs, so the distinct |offsets|
+// number about half of them and the distinct (|t|, |u|) a quarter of the
+// samples. While their table stays small (kTableSide), α and the terms are
+// worked out once per distinct pair, up front on the draw pool, and a
+// column's samples only look them up; otherwise column by column.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "render/fast_sine.h"
+#include "render/mapped_block.h"
+
+namespace kestrune {
+
+class SampledPolar {
+public:
+    static constexpr int kGratings = 2;
+    static constexpr int kRows = 512;  // rows a chunk holds at most
+    static constexpr int kTableSide = 1100;
+
+    // How a grating's term comes from r: kind RadiusOverA (factor ±1) or
+    // LogRadiusOverA (factor 1 / k rounded), with its a.
+    struct Term {
+        fastsine::TermKind kind;
+        double a;
+        double factor;
+
+        // The slack of a term hi as the kernels give it (fast_sine.h).
+        double slackOf(double hi) const {
+            if (kind == fastsine::TermKind::LogRadiusOverA)
+                return (std::fabs(hi) + std::fabs(factor)) * 0x1p-48;
+            return std::fabs(hi) * 0x1p-49;
+        }
+    };
+
+    // A chunk of a column: each row's θ, and each grating's term and its
+    // slack (the term's alone; the angle's is |n| × kAngleSlack), padded to
+    // whole vectors.
+    struct Chunk {
+        alignas(32) std::array<double, kRows + 4> theta;
+        alignas(32) std::array<std::array<double, kRows + 4>, kGratings> hi, slack;
+    };
+
+    // offsets: the fine grid's (sampleOffset), for columns and rows alike.
+    SampledPolar(const std::vector<double>& offsets, const std::vector<Term>& terms);
+
+    // Rows from … from + count − 1 (count ≤ kRows) of sample column j into
+    // chunk; nothing where the path is the x87's.
+    void fill(int j, int from, int count, Chunk& chunk) const;
+
+    // Whether the table is in use (for tests).
+    bool tabled() const { return table_.size() != 0; }
+
+private:
+    double* tableAt(std::size_t at) const { return reinterpret_cast<double*>(table_.data()) + at; }
+    void build(fastsine::Path path);
+    void compute(fastsine::Path path, int j, int from, int count, Chunk& chunk) const;
+
+    std::vector<double> offsets_;  // padded with whole vectors of 1
+    std::vector<Term> terms_;
+    std::vector<double> magnitudes_;  // distinct |offsets|, ascending, padded
+    std::vector<std::size_t> magnitudeAt_;
+    std::size_t side_ = 0;  // padded count of magnitudes
+    // Per entry: α, then each grating's hi (its slack follows from hi
+    // alone); mapped on its own, in huge pages where the system has them.
+    MappedBlock table_;
+};
+
+}  // namespace kestrune
