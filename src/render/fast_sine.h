@@ -146,12 +146,12 @@ void quadrantColumn(Path path, TermKind kind, double a, double factor, int t, do
 //   2^−52.8 × |R| + 2^−59 × |T|; slack 2^−48 × (|R| + |T|), over four times
 //   their sum.
 // - θ from α = atan(|u| / |t|): the quotient rounds once (α moves by at most
-//   2^−54), SLEEF's atan is within 1 ULP (2^−52 below π/2; fast_sine_test
+//   2^−54), SLEEF's atan is within 1 ULP (2^−52 below π/2; sampled_sine_test
 //   checks it against MPFR); θ = ±α, or π ± α with π the double nearest it
 //   (2^−52.8 short) and one rounding (at most 2^−51 below 2π). The x87's θ
 //   (FPATAN within an extended ULP, + π in extended, stored as a double) lies
-//   within 2^−51 + 2^−62 of the true angle (fast_sine_test checks it against
-//   MPFR). |θ − θ87| < 2.92 × 2^−51 = 2^−49.45; the argument n × θ then moves
+//   within 2^−51 + 2^−60 of the true angle (sampled_sine_test checks it
+//   against MPFR). |θ − θ87| < 2.92 × 2^−51 = 2^−49.45; the argument n × θ then moves
 //   by |n| × that, and its slack is |n| × kAngleSlack, 2.7 times it. Where
 //   t = 0, θ is the stored constant, exactly the x87's.
 // Each slack adds to x's, so the lane's margin grows with it as above.

@@ -1,0 +1,258 @@
+// The fast path at real offsets (figures at any size): θ and the radial
+// terms of samples as the kernels work them out, held to the bounds
+// fast_sine.h states for them (SLEEF's atan and the x87's angle against
+// MPFR; the angles and terms against the x87's), and the answers next to
+// rounding boundaries held to the x87's, which the margin alone keeps.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+#include <sleef.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <vector>
+
+#include "render/fast_sine.h"
+#include "render/grating.h"
+#include "render/numeric.h"
+#include "render/sample_grid.h"
+#include "render/sampled_polar.h"
+#include "render/sampling.h"
+
+// sleef.h declares the AVX2 functions only to code compiled for AVX.
+extern "C" __m256d Sleef_atand4_u10avx2(__m256d);
+
+namespace kestrune {
+namespace {
+
+using fastsine::Path;
+
+class Big {
+public:
+    Big() { mpfr_init2(v_, 256); }
+    ~Big() { mpfr_clear(v_); }
+    Big(const Big&) = delete;
+    Big& operator=(const Big&) = delete;
+    mpfr_ptr operator*() { return v_; }
+
+private:
+    mpfr_t v_;
+};
+
+std::vector<Path> fastPaths() {
+    std::vector<Path> paths{Path::Baseline};
+    if (fastsine::bestPath() == Path::Avx2) paths.push_back(Path::Avx2);
+    return paths;
+}
+
+__attribute__((target("avx2,fma"))) double atanAvx2(double v) {
+    return _mm256_cvtsd_f64(Sleef_atand4_u10avx2(_mm256_set1_pd(v)));
+}
+double atanSse2(double v) { return _mm_cvtsd_f64(Sleef_atand2_u10sse2(_mm_set1_pd(v))); }
+
+// Samplings whose offsets pair up (a table) and whose do not, and both
+// centres.
+struct Grid {
+    Sampling sampling;
+    int centre;
+};
+const Grid kGrids[] = {{{2048, 1}, 256}, {{512, 4}, 250}, {{777, 2}, 256}, {{100, 3}, 250}, {{16, 8}, 256}};
+
+std::vector<double> offsetsOf(const Grid& grid) {
+    std::vector<double> offsets;
+    for (int j = 0; j < grid.sampling.samples(); ++j)
+        offsets.push_back(sampleOffset(grid.sampling, j, grid.centre));
+    return offsets;
+}
+
+// SLEEF's atan over the quotients |u| / |t| of samples (2^−20 … 2^20), within
+// 1 ULP of MPFR's; and the x87's θ (ArcTan(u / t), + π where t < 0, stored
+// as a double) within 2^−51 + 2^−60 of the true angle: what the angle's
+// bound in fast_sine.h takes.
+TEST(SampledSine, AnglesFollowTheirModels) {
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> offset(-256.5, 256.5);
+    Big exact, y, x;
+    double worstUlp = 0, worstTheta = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = std::ldexp(1 + static_cast<double>(random() >> 12) / 0x1p52,
+                                    static_cast<int>(random() % 41) - 20);
+        mpfr_set_d(*exact, v, MPFR_RNDN);
+        mpfr_atan(*exact, *exact, MPFR_RNDN);
+        const double ulp = std::ldexp(1.0, std::ilogb(mpfr_get_d(*exact, MPFR_RNDN)) - 52);
+        for (Path path : fastPaths()) {
+            mpfr_set_d(*x, v, MPFR_RNDN);
+            mpfr_atan(*x, *x, MPFR_RNDN);
+            mpfr_sub_d(*x, *x, path == Path::Avx2 ? atanAvx2(v) : atanSse2(v), MPFR_RNDN);
+            const double error = std::fabs(mpfr_get_d(*x, MPFR_RNDN)) / ulp;
+            worstUlp = std::max(worstUlp, error);
+            ASSERT_LE(error, 1.0) << "v " << v;
+        }
+        const double t = offset(random), u = offset(random);
+        if (t == 0) continue;
+        const double theta = samplePoint(t, u).polar.theta;
+        mpfr_set_d(*y, u, MPFR_RNDN);
+        mpfr_set_d(*x, t, MPFR_RNDN);
+        mpfr_atan2(*exact, *y, *x, MPFR_RNDN);  // −π … π; the x87's θ is −π/2 … 3π/2
+        if (u < 0 && t < 0) {
+            mpfr_const_pi(*x, MPFR_RNDN);
+            mpfr_mul_2ui(*x, *x, 1, MPFR_RNDN);
+            mpfr_add(*exact, *exact, *x, MPFR_RNDN);
+        }
+        mpfr_sub_d(*exact, *exact, theta, MPFR_RNDN);
+        const double share = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / (0x1p-51 + 0x1p-60);
+        worstTheta = std::max(worstTheta, share);
+        ASSERT_LE(share, 1.0) << "t " << t << ", u " << u;
+    }
+    std::cout << "SLEEF atan: largest error seen " << worstUlp << " ULP; x87 θ: " << worstTheta
+              << " of its bound\n";
+}
+
+// The gratings the terms are held for: a and k of many sizes, both signs.
+std::vector<SampledPolar::Term> termsToHold() {
+    std::vector<SampledPolar::Term> terms;
+    for (const double a : {10.0, 0.001, 363.0, 2147483.647}) {
+        for (const double k : {1.0, -0.1, 3.7, 0.001})
+            terms.push_back({fastsine::TermKind::LogRadiusOverA, a, 1 / k});
+        terms.push_back({fastsine::TermKind::RadiusOverA, a, 1});
+        terms.push_back({fastsine::TermKind::RadiusOverA, a, -1});
+    }
+    return terms;
+}
+
+Ext x87Term(const SampledPolar::Term& term, double r) {
+    if (term.kind == fastsine::TermKind::RadiusOverA) return archimedeanTerm({0, term.a, 1}, r) * term.factor;
+    return logarithmicTerm({0, term.a, 1 / term.factor}, r);
+}
+
+// θ and the terms as the draws take them, over columns of every grid (table
+// or not), within half their slack of the x87's.
+TEST(SampledSine, AnglesAndTermsWithinTheirSlack) {
+    const std::vector<SampledPolar::Term> terms = termsToHold();
+    double worstAngle = 0, worstTerm = 0;
+    SampledPolar::Chunk chunk;
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const Grid& grid : kGrids) {
+            const std::vector<double> offsets = offsetsOf(grid);
+            const int samples = grid.sampling.samples();
+            for (std::size_t first = 0; first < terms.size(); first += SampledPolar::kGratings) {
+                const SampledPolar polar(offsets, {terms[first], terms[first + 1]});
+                for (int j = 0; j < samples; j += 1 + samples / 40) {
+                    for (int from = 0; from < samples; from += SampledPolar::kRows) {
+                        const int count = std::min(SampledPolar::kRows, samples - from);
+                        polar.fill(j, from, count, chunk);
+                        for (int y = 0; y < count; ++y) {
+                            const double t = offsets[static_cast<std::size_t>(j)];
+                            const double u = offsets[static_cast<std::size_t>(from + y)];
+                            if (t == 0 && u == 0) continue;
+                            const GridPoint p = samplePoint(t, u).polar;
+                            const auto at = static_cast<std::size_t>(y);
+                            const double angle = std::fabs(chunk.theta[at] - p.theta) / fastsine::kAngleSlack;
+                            worstAngle = std::max(worstAngle, angle);
+                            ASSERT_LE(angle, 0.5) << "t " << t << ", u " << u;
+                            for (std::size_t g = 0; g < SampledPolar::kGratings; ++g) {
+                                const Ext x87 = x87Term(terms[first + g], p.r);
+                                const double share = static_cast<double>(
+                                    std::fabs(static_cast<Ext>(chunk.hi[g][at]) - x87) / chunk.slack[g][at]);
+                                worstTerm = std::max(worstTerm, share);
+                                ASSERT_LE(share, 0.5)
+                                    << "a " << terms[first + g].a << ", t " << t << ", u " << u;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    fastsine::usePath(fastsine::bestPath());
+    std::cout << "sampled angles: largest distance from the x87's " << worstAngle << " of the slack; terms "
+              << worstTerm << "\n";
+}
+
+// What the answers next to boundaries found.
+struct Findings {
+    int decided = 0;
+    int mismatches = 0;
+};
+
+// Samples whose argument lies next to a multiple of π, where the level on
+// scale 127 (or the light/dark decision) turns: for a random sample and n,
+// a (or k) is chosen so that the x87's term is about mπ − nθ plus a small
+// offset, leaving x within 2^−16 of mπ, many within a few units of its
+// last place. The fast answers, as the draws
+// form them (term and angle slack, ColumnSines), against the x87's.
+Findings nextToBoundaries(double margin, bool logarithmic) {
+    fastsine::testing::setMargin(margin);
+    std::mt19937_64 random(logarithmic ? 41 : 43);
+    Findings found;
+    const Grid grid{{777, 2}, 256};  // no table: each grating costs one column
+    const std::vector<double> offsets = offsetsOf(grid);
+    SampledPolar::Chunk chunk;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int j = static_cast<int>(random() % offsets.size());
+        const int from = static_cast<int>(random() % (offsets.size() - 4));
+        const double t = offsets[static_cast<std::size_t>(j)], u = offsets[static_cast<std::size_t>(from)];
+        const GridPoint p = samplePoint(t, u).polar;
+        const auto n = static_cast<std::int32_t>(random() % 60) + 1;
+        const Ext turn = std::ceil((n * static_cast<Ext>(p.theta) + 10) / kPi);
+        // ≥ 10; off the multiple by up to 2^−16, most far closer.
+        const Ext off =
+            std::ldexp(static_cast<Ext>(random() % 2048) - 1024, -static_cast<int>(random() % 40) - 26);
+        const Ext target = turn * kPi - n * static_cast<Ext>(p.theta) + off;
+        Grating g{n, 1, 1};
+        SampledPolar::Term term{fastsine::TermKind::RadiusOverA, 0, 1};
+        if (logarithmic) {
+            const Ext log = Ln(static_cast<Ext>(p.r));
+            if (std::fabs(log) < 0.5L) continue;
+            g.k = static_cast<double>(log / target);
+            term = {fastsine::TermKind::LogRadiusOverA, 1, 1 / g.k};
+        } else {
+            g.a = static_cast<double>(p.r / target);
+            term.a = g.a;
+        }
+        const SampledPolar polar(offsets, {term, term});
+        polar.fill(j, from, 4, chunk);
+        const double angle = n * fastsine::kAngleSlack;
+        const auto fastTerm = [&](int y) {
+            const auto at = static_cast<std::size_t>(y);
+            return fastsine::TermParts{chunk.hi[0][at], 0, chunk.slack[0][at] + angle};
+        };
+        fastsine::ColumnSines sines;
+        const Ext x =
+            sineArgument(g, logarithmic ? logarithmicTerm(g, p.r) : archimedeanTerm(g, p.r), p.theta);
+        std::int32_t x87 = 0;
+        if (logarithmic) {
+            sines.lightness(4, fastTerm, chunk.theta.data(), n);
+            x87 = Sin(x) + 1 >= 1 ? 1 : 0;
+        } else {
+            sines.levels(4, fastTerm, chunk.theta.data(), n, 127);
+            x87 = low32(Round(levelValue(Sin(x), 127)));
+        }
+        const std::int16_t fast = sines.answer(0);
+        if (fast < 0) continue;
+        ++found.decided;
+        if (fast != x87) ++found.mismatches;
+    }
+    fastsine::testing::setMargin(fastsine::kMargin);
+    return found;
+}
+
+// Next to the boundaries the fast answers are the x87's; with a margin of 0
+// some are not: the margin, grown by each sample's slack, is what keeps them.
+TEST(SampledSine, NextToBoundariesOnlyTheMarginKeepsTheX87sAnswer) {
+    for (const bool logarithmic : {false, true}) {
+        const Findings kept = nextToBoundaries(fastsine::kMargin, logarithmic);
+        const Findings bare = nextToBoundaries(0, logarithmic);
+        std::cout << (logarithmic ? "log" : "r / a") << ": margin " << fastsine::kMargin << " decided "
+                  << kept.decided << ", unlike " << kept.mismatches << "; margin 0 decided " << bare.decided
+                  << ", unlike " << bare.mismatches << "\n";
+        EXPECT_EQ(kept.mismatches, 0);
+        EXPECT_GT(bare.mismatches, 0);
+    }
+}
+
+}  // namespace
+}  // namespace kestrune
