@@ -355,6 +355,12 @@ TEST_F(RenderCli, SizeOptionsAreCheckedBeforeDrawing) {
         {"--deg -2 --ppd 40", "--deg takes a positive number such as 40 or 37.5, not '-2'"},
         {"--ppd 1000 --deg 10", "--ppd 1000 × --deg 10 makes 10000 pixels; a figure has 16 to 8192"},
         {"--depth 16 --out x.bmp", "--depth 16 needs a PNG; a BMP holds 8 bits a channel"},
+        // A swept size would belie the size on the screen that --ppd and --deg give.
+        {"--sweep size=64,128 --ppd 40 --deg 4 --out 'f{size}.png'",
+         "--sweep size gives each figure its size, which --ppd and --deg would fix; sweep the size alone, or "
+         "give --ppd and --deg without it"},
+        {"--sweep depth=8,16 --out 'f{depth}.bmp'",
+         "--sweep depth holds 16, which needs a PNG; a BMP holds 8 bits a channel"},
     };
     for (const auto& [args, message] : cases) {
         const Result r = run(args);

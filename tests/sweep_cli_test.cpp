@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "record/pixel_hash.h"
 #include "renderer_process.h"
 #include "sweep/manifest.h"
 
@@ -157,6 +158,38 @@ TEST_F(SweepCli, ResumeDrawsOnlyWhatIsNotDone) {
     const std::vector<std::string> third = lines(text("m.csv").substr(second.size()));
     ASSERT_EQ(third.size(), 2u);
     EXPECT_EQ(third[0].substr(0, 2), "0,");
+}
+
+// Sizes and sample counts as axes: each figure is the one the same options
+// draw outside a sweep, its PNG and record carry its sampling (so --verify
+// remakes it), and --resume knows the figures done by their swept values.
+TEST_F(SweepCli, SizesAndSamplingAsAxes) {
+    const std::string sweep = "--sweep size=48,100 --sweep supersample=1,3 --out " +
+                              path("f{size}-{supersample}.png") + " --record " + path("r{index}.txt") +
+                              " --manifest " + path("m.csv");
+    ASSERT_EQ(run(sweep).status, 0);
+    const auto rows = kestrune::csvRecords(text("m.csv"));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"index", "file", "size", "supersample", "status", "error",
+                                                 "sha256"}));
+    std::string files;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string size = rows[i][2], samples = rows[i][3];
+        EXPECT_EQ(rows[i][1], path("f" + size + "-" + samples + ".png"));
+        ASSERT_EQ(run("--size " + size + " --supersample " + samples + " --out " + path("one.png")).status,
+                  0);
+        EXPECT_EQ(kestrune::filePixelSha256(path("one.png")), rows[i][6]) << size << " × " << samples;
+        EXPECT_NE(text("r" + std::to_string(i - 1) + ".txt").find("\nsize=" + size + "\n"),
+                  std::string::npos);
+        files += " " + rows[i][1] + " " + path("r" + std::to_string(i - 1) + ".txt");
+    }
+    EXPECT_EQ(run("--verify" + files).status, 0);
+
+    fs::remove(path("f100-3.png"));
+    ASSERT_EQ(run(sweep + " --resume").status, 0);
+    const auto again = kestrune::csvRecords(text("m.csv"));
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_EQ(again[5][1], path("f100-3.png"));
 }
 
 // A folder that cannot take the files stops the sweep before any draw; a

@@ -88,6 +88,40 @@ TEST(Sweep, FirstOptionVariesSlowest) {
     EXPECT_EQ(Sweep().size(), 1u);
 }
 
+// The renderer's sweeps also take the figure's sampling; each value is what
+// a record's line takes, checked before any figure (every value of a range:
+// a depth's 8:16:4 holds a 12). Python's sweeps, which draw the window's
+// figure only, do not take them.
+TEST(Sweep, SamplingAxes) {
+    std::vector<SweepAxis> axes;
+    for (const char* option : {"size=64:256:64", "supersample=1,4", "average=encoded", "depth=16"})
+        axes.push_back(SweepAxis::parse(option, KeySet::SweepKeys));
+    EXPECT_EQ(valuesOf(axes[0]), (std::vector<std::string>{"64", "128", "192", "256"}));
+    const Sweep sweep(std::move(axes));
+    Record base;
+    base.panel.setText(field::k1, "999");
+    const Record r = sweep.apply(base, sweep.valuesAt(5));  // 192, 4
+    EXPECT_EQ(r.sampling, (Sampling{192, 4, Averaging::Encoded, 16}));
+    EXPECT_EQ(r.panel.text(field::k1), "999");
+
+    const std::pair<std::string, std::string> bad[] = {
+        {"size=8,16", "size takes 16 to 8192, not '8'"},
+        {"size=16:9000:100", "size takes 16 to 8192, not '8916'"},
+        {"supersample=0:8:1", "supersample takes 1 to 8, not '0'"},
+        {"depth=8:16:4", "depth takes 8 or 16, not '12'"},
+        {"average=linear,gamma", "average takes linear or encoded, not 'gamma'"},
+        {"draws=k",
+         "unknown key 'draws' (closest: a1, a2, radius; keys are Edit1 to Edit37, their aliases, "
+         "type, mask, size, supersample, average and depth)"},
+    };
+    for (const auto& [option, message] : bad) {
+        EXPECT_THROW_MESSAGE(SweepAxis::parse(option, KeySet::SweepKeys), std::invalid_argument, message)
+            << option;
+    }
+    EXPECT_THROW(SweepAxis::parse("size=64"), std::invalid_argument);
+    EXPECT_THROW(SweepAxis::of("depth", {"16"}), std::invalid_argument);
+}
+
 TEST(Sweep, ShardsPartTheCombinations) {
     const Shard s = Shard::parse("1/3");
     EXPECT_TRUE(s.holds(1) && s.holds(4) && !s.holds(0) && !s.holds(5));
@@ -110,7 +144,8 @@ TEST(OutPattern, NamesFromValuesAndIndex) {
         {"f{k2}.png", "--out: the placeholder {k2} names no swept key nor index: Edit8 is not swept"},
         {"f{kk}.png",
          "--out: the placeholder {kk} names no swept key nor index: unknown key 'kk' (closest: k1, "
-         "k2; keys are Edit1 to Edit37, their aliases, type and mask)"},
+         "k2; keys are Edit1 to Edit37, their aliases, type, mask, size, supersample, average and depth)"},
+        {"f{size}.png", "--out: the placeholder {size} names no swept key nor index: size is not swept"},
         {"f{k1.png", "--out: a brace that opens or closes no placeholder in 'f{k1.png'"},
         {"f}.png", "--out: a brace that opens or closes no placeholder in 'f}.png'"},
         {"f{{k1}}.png", "--out: a brace that opens or closes no placeholder in 'f{{k1}}.png'"},

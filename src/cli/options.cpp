@@ -101,7 +101,7 @@ void setRecord(Options& o, const std::string& file) {
 
 void addSweep(Options& o, const std::string& option) {
     try {
-        o.sweepAxes.push_back(SweepAxis::parse(option));
+        o.sweepAxes.push_back(SweepAxis::parse(option, KeySet::SweepKeys));
         const Key key = o.sweepAxes.back().key();
         if (key.kind == KeyKind::Field) o.typedFields.emplace_back(o.sweepAxes.back().name(), key.field);
     } catch (const std::invalid_argument& e) {
@@ -218,9 +218,10 @@ const OptionSpec kOptions[] = {
      setRecord},
     {"--sweep", "NAME=VALUES", false,
      "render a figure for every combination of values:\n"
-     "FROM:TO:STEP or V1,V2,... for a field, type or mask\n"
-     "(repeatable; the first varies slowest). --out and\n"
-     "--record then take {NAME} and {index} ({index:04})",
+     "FROM:TO:STEP or V1,V2,... for a field, type, mask,\n"
+     "size, supersample, average or depth (repeatable; the\n"
+     "first varies slowest). --out and --record then take\n"
+     "{NAME} and {index} ({index:04})",
      addSweep},
     {"--manifest", "FILE", true,
      "write a sweep's manifest: a CSV row per figure with\n"
@@ -326,12 +327,40 @@ void checkOut(const Options& o) {
     }
 }
 
+// The sweep's axis for a key, if it has one.
+const SweepAxis* sweptAxis(const Options& o, KeyKind kind) {
+    for (const SweepAxis& axis : o.sweepAxes) {
+        if (axis.key().kind == kind) return &axis;
+    }
+    return nullptr;
+}
+
+// A swept size replaces the base's, as any swept value does; but --ppd and
+// --deg say how large the figure is on the screen, which a figure of
+// another size would belie.
+void checkSweptSampling(const Options& o) {
+    if (const SweepAxis* size = sweptAxis(o, KeyKind::Size); size && (o.ppdText || o.degText)) {
+        throw UsageError{"--sweep " + size->name() + " gives each figure its size, which --ppd and --deg " +
+                         "would fix; sweep the size alone, or give --ppd and --deg without it"};
+    }
+    const SweepAxis* depth = sweptAxis(o, KeyKind::Depth);
+    if (!depth || !o.out || formatFor(*o.out, o.format) == PictureFormat::Png) return;
+    for (std::uint64_t i = 0; i < depth->size(); ++i) {
+        if (depth->value(i) == "16") {
+            throw UsageError{"--sweep " + depth->name() +
+                             " holds 16, which needs a PNG; a BMP holds 8 bits a channel"};
+        }
+    }
+}
+
 // --size, --ppd and --deg: any two give the third; ppd and deg alone give
 // the size. Degrees from size and ppd need no check.
 void finishSize(Options& o) {
+    checkSweptSampling(o);
     if (const auto size = usage([&] { return sizeOf(kCommandLine, {o.sizeText, o.ppdText, o.degText}); }))
         o.sampling.size = *size;
-    if (o.sampling.depth == 16 && o.out && formatFor(*o.out, o.format) != PictureFormat::Png) {
+    if (o.sampling.depth == 16 && !sweptAxis(o, KeyKind::Depth) && o.out &&
+        formatFor(*o.out, o.format) != PictureFormat::Png) {
         throw UsageError{depthNeedsPng(kCommandLine)};
     }
 }

@@ -42,8 +42,9 @@ std::vector<std::string> keyNames(KeySet keys) {
     for (const FieldInfo& f : fieldTable()) names.push_back("Edit" + std::to_string(f.number));
     for (const FieldInfo& f : fieldTable()) names.emplace_back(f.alias);
     if (keys != KeySet::Fields) names.insert(names.end(), {"type", "mask"});
-    if (keys == KeySet::FileKeys)
-        names.insert(names.end(), {"draws", "size", "supersample", "average", "depth"});
+    if (keys == KeySet::FileKeys) names.emplace_back("draws");
+    if (keys == KeySet::SweepKeys || keys == KeySet::FileKeys)
+        names.insert(names.end(), {"size", "supersample", "average", "depth"});
     return names;
 }
 
@@ -51,9 +52,9 @@ std::optional<Key> findKey(std::string_view name, KeySet keys) {
     if (const auto n = fieldNamed(name)) return Key{KeyKind::Field, *n};
     if (keys != KeySet::Fields && name == "type") return Key{KeyKind::Type};
     if (keys != KeySet::Fields && name == "mask") return Key{KeyKind::Mask};
-    if (keys != KeySet::FileKeys) return std::nullopt;
-    for (const KeyKind kind :
-         {KeyKind::Draws, KeyKind::Size, KeyKind::Supersample, KeyKind::Average, KeyKind::Depth}) {
+    if (keys == KeySet::FileKeys && name == "draws") return Key{KeyKind::Draws};
+    if (keys != KeySet::SweepKeys && keys != KeySet::FileKeys) return std::nullopt;
+    for (const KeyKind kind : {KeyKind::Size, KeyKind::Supersample, KeyKind::Average, KeyKind::Depth}) {
         if (name == keyName(Key{kind})) return Key{kind};
     }
     return std::nullopt;
@@ -86,11 +87,22 @@ Key parseKey(std::string_view name, KeySet keys) {
     }
     const bool fields = keys == KeySet::Fields;
     const std::string closest = name.empty() ? "" : "closest: " + joined(closestNames(name, keys)) + "; ";
-    const std::string known = fields ? "fields are Edit1 to Edit37 and their aliases"
-                              : keys == KeySet::FieldsAndSelections
-                                  ? "keys are Edit1 to Edit37, their aliases, type and mask"
-                                  : "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, "
-                                    "supersample, average and depth";
+    std::string known;
+    switch (keys) {
+        case KeySet::Fields: known = "fields are Edit1 to Edit37 and their aliases"; break;
+        case KeySet::FieldsAndSelections:
+            known = "keys are Edit1 to Edit37, their aliases, type and mask";
+            break;
+        case KeySet::SweepKeys:
+            known =
+                "keys are Edit1 to Edit37, their aliases, type, mask, size, supersample, average and depth";
+            break;
+        case KeySet::FileKeys:
+            known =
+                "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, supersample, average and "
+                "depth";
+            break;
+    }
     throw std::invalid_argument((fields ? "unknown field '" : "unknown key '") + shown + "' (" + closest +
                                 known + ")");
 }

@@ -1,6 +1,6 @@
 // The names a parameter file, --set and --sweep take: a field as "EditN" or
-// by its alias ("k1"), the selections "type" and "mask", and in a record
-// file "draws". One parser for all, so a name means the same wherever it is
+// by its alias ("k1"), the selections "type" and "mask", the sampling
+// ("size" …), and in a record file "draws". One parser for all, so a name means the same wherever it is
 // given; a name that is none of them is refused with the known names
 // closest to it.
 #pragma once
@@ -23,8 +23,10 @@ struct Key {
 };
 
 // The names a caller takes: fields only (--set), the selections too
-// (--sweep), or also a record's draws and sampling (parameter files).
-enum class KeySet { Fields, FieldsAndSelections, FileKeys };
+// (Python's sweeps, which draw the window's figure only), those and the
+// sampling (the renderer's --sweep), or also a record's draws (parameter
+// files).
+enum class KeySet { Fields, FieldsAndSelections, SweepKeys, FileKeys };
 
 // The key a name stands for, or nullopt.
 std::optional<Key> findKey(std::string_view name, KeySet keys);

@@ -11,7 +11,7 @@ std::string columnKey(std::string_view column) {
     const auto open = column.rfind(" (");
     if (open != std::string_view::npos && column.ends_with(')'))
         column = column.substr(open + 2, column.size() - open - 3);
-    const auto key = findKey(column, KeySet::FieldsAndSelections);
+    const auto key = findKey(column, KeySet::SweepKeys);
     return key ? keyName(*key) : std::string(column);
 }
 

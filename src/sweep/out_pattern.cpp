@@ -15,7 +15,7 @@ int placeholderAxis(std::string_view name, const Sweep& sweep, std::string_view 
     if (name == "index") return kIndex;
     std::string why;
     try {
-        const std::string key = keyName(parseKey(name, KeySet::FieldsAndSelections));
+        const std::string key = keyName(parseKey(name, KeySet::SweepKeys));
         for (std::size_t a = 0; a < sweep.axes().size(); ++a) {
             if (keyName(sweep.axes()[a].key()) == key) return static_cast<int>(a);
         }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "record/params.h"
 #include "record/shown_text.h"
 
 namespace kestrune {
@@ -28,13 +29,20 @@ std::vector<std::string> splitAt(std::string_view text, char separator) {
     }
 }
 
-void checkSelection(const Key& key, std::string_view name, std::string_view value) {
+// A value the key takes: any text for a field; for a selection or the
+// sampling what a parameter file's line takes (params.h), else
+// std::invalid_argument saying so.
+void checkValue(const Key& key, std::string_view name, std::string_view value) {
     if (key.kind == KeyKind::Field) return;
-    const int last = key.kind == KeyKind::Type ? 1 : 2;
-    if (value.size() != 1 || value[0] < '0' || value[0] > '0' + last) {
-        throw std::invalid_argument(std::string(name) + " takes 0 to " + std::to_string(last) + ", not '" +
-                                    shownText(value, 80) + "'");
+    if (key.kind == KeyKind::Type || key.kind == KeyKind::Mask) {
+        const int last = key.kind == KeyKind::Type ? 1 : 2;
+        if (value.size() != 1 || value[0] < '0' || value[0] > '0' + last) {
+            throw std::invalid_argument(std::string(name) + " takes 0 to " + std::to_string(last) +
+                                        ", not '" + shownText(value, 80) + "'");
+        }
+        return;
     }
+    Params().set(keyName(key), value);
 }
 
 struct Range {
@@ -67,7 +75,7 @@ Range rangeOf(std::string_view values) {
 
 }  // namespace
 
-SweepAxis SweepAxis::parse(std::string_view option) {
+SweepAxis SweepAxis::parse(std::string_view option, KeySet keys) {
     const auto eq = option.find('=');
     if (eq == std::string_view::npos) {
         throw std::invalid_argument("--sweep takes NAME=FROM:TO:STEP or NAME=V1,V2,…, not '" +
@@ -75,7 +83,7 @@ SweepAxis SweepAxis::parse(std::string_view option) {
     }
     SweepAxis axis;
     axis.name_ = std::string(option.substr(0, eq));
-    axis.key_ = parseKey(axis.name_, KeySet::FieldsAndSelections);
+    axis.key_ = parseKey(axis.name_, keys);
     const std::string_view values = option.substr(eq + 1);
     if (values.find(':') == std::string_view::npos) {
         axis.list_ = splitAt(values, ',');
@@ -86,21 +94,23 @@ SweepAxis SweepAxis::parse(std::string_view option) {
         axis.step_ = range.step;
         axis.count_ = range.count;
     }
-    // A range's values lie between its first and its last.
-    if (axis.isRange_) {
-        checkSelection(axis.key_, axis.name_, axis.value(0));
-        checkSelection(axis.key_, axis.name_, axis.value(axis.size() - 1));
+    // A range's values lie between its first and its last, so once those
+    // are known good there are few of them (a depth's 8:16:4 holds a 12).
+    if (axis.isRange_ && axis.key_.kind != KeyKind::Field) {
+        checkValue(axis.key_, axis.name_, axis.value(0));
+        checkValue(axis.key_, axis.name_, axis.value(axis.size() - 1));
+        for (std::uint64_t i = 1; i + 1 < axis.size(); ++i) checkValue(axis.key_, axis.name_, axis.value(i));
     }
-    for (const std::string& v : axis.list_) checkSelection(axis.key_, axis.name_, v);
+    for (const std::string& v : axis.list_) checkValue(axis.key_, axis.name_, v);
     return axis;
 }
 
-SweepAxis SweepAxis::of(std::string_view name, std::vector<std::string> values) {
+SweepAxis SweepAxis::of(std::string_view name, std::vector<std::string> values, KeySet keys) {
     if (values.empty()) throw std::invalid_argument(std::string(name) + " needs one value at least");
     SweepAxis axis;
     axis.name_ = std::string(name);
-    axis.key_ = parseKey(name, KeySet::FieldsAndSelections);
-    for (const std::string& v : values) checkSelection(axis.key_, name, v);
+    axis.key_ = parseKey(name, keys);
+    for (const std::string& v : values) checkValue(axis.key_, name, v);
     axis.list_ = std::move(values);
     return axis;
 }
@@ -143,11 +153,16 @@ Record Sweep::apply(Record record, const std::vector<std::string>& values) const
             case KeyKind::Field: record.panel.setText(key.field, values[a]); break;
             case KeyKind::Type: record.spiralType = values[a][0] - '0'; break;
             case KeyKind::Mask: record.regionMask = values[a][0] - '0'; break;
-            case KeyKind::Draws:
             case KeyKind::Size:
             case KeyKind::Supersample:
             case KeyKind::Average:
-            case KeyKind::Depth: break;  // not swept (KeySet::FieldsAndSelections)
+            case KeyKind::Depth: {
+                Params sampling;
+                sampling.set(keyName(key), values[a]);
+                sampling.applyTo(record);
+                break;
+            }
+            case KeyKind::Draws: break;  // never swept: no KeySet a sweep takes names it
         }
     }
     return record;

@@ -6,7 +6,10 @@
 //                       be negative; the range must hold at least one value)
 //   NAME=V1,V2,…        the texts as given, blanks included (no comma in one)
 //
-// NAME is a field ("EditN" or its alias), "type" or "mask". Combination i
+// NAME is a field ("EditN" or its alias), "type" or "mask", and where the
+// caller takes them (KeySet::SweepKeys) "size", "supersample", "average" or
+// "depth": the figure's sampling, each value as a record's line takes it
+// (params.h). Combination i
 // (0-based) takes its values with the first axis varying slowest, like
 // nested loops in the order the options were given. A shard K/N holds the
 // combinations i with i mod N = K. At most kMaxSweepFigures combinations.
@@ -27,11 +30,13 @@ inline constexpr std::uint64_t kMaxSweepFigures = 1'000'000;
 
 class SweepAxis {
 public:
-    // "k1=250:1000:250" or "k1=250,500"; std::invalid_argument says what is wrong.
-    static SweepAxis parse(std::string_view option);
+    // "k1=250:1000:250" or "k1=250,500"; std::invalid_argument says what is
+    // wrong. keys: the names taken, FieldsAndSelections or SweepKeys.
+    static SweepAxis parse(std::string_view option, KeySet keys = KeySet::FieldsAndSelections);
     // The same for a name and its values as they are (for callers that
     // hold a list, where a value may hold a comma): one value at least.
-    static SweepAxis of(std::string_view name, std::vector<std::string> values);
+    static SweepAxis of(std::string_view name, std::vector<std::string> values,
+                        KeySet keys = KeySet::FieldsAndSelections);
 
     const Key& key() const { return key_; }
     const std::string& name() const { return name_; }  // as given

@@ -107,7 +107,7 @@ std::string lists() {
            "    local once=(" + joined(once) + ")\n" +         //
            "    local -A takes=(" + takes.substr(1) + ")\n" +  //
            "    local fields=(" + joined(kestrune::keyNames(kestrune::KeySet::Fields)) + ")\n" +
-           "    local keys=(" + joined(kestrune::keyNames(kestrune::KeySet::FieldsAndSelections)) + ")\n";
+           "    local keys=(" + joined(kestrune::keyNames(kestrune::KeySet::SweepKeys)) + ")\n";
 }
 
 }  // namespace
