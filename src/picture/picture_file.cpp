@@ -9,6 +9,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "picture/file_target.h"
@@ -148,6 +149,22 @@ void writeInPlace(const std::string& path, const FileTarget& target, std::span<c
     if (::close(fd) != 0) throw EWriteError(path, errno);
 }
 
+// Where a file's bytes go: an empty name or a folder is a creation error; a
+// device, FIFO or descriptor's file is written in place here (nullopt);
+// any other name gets a replacement written beside it, for the caller to
+// put in place.
+std::optional<FileTarget> replacedTarget(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path.empty()) throw EFCreateError(path, ENOENT);
+    FileTarget target = fileTarget(path);
+    switch (target.kind) {
+        case FileTarget::Kind::Directory: throw EFCreateError(path, EISDIR);
+        case FileTarget::Kind::Other: writeInPlace(path, target, bytes); return std::nullopt;
+        case FileTarget::Kind::Missing:
+        case FileTarget::Kind::Regular: break;
+    }
+    return target;
+}
+
 }  // namespace
 
 struct FileBatch::Staged {
@@ -162,15 +179,8 @@ FileBatch::~FileBatch() = default;
 std::size_t FileBatch::pending() const { return staged_.size(); }
 
 void FileBatch::add(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (path.empty()) throw EFCreateError(path, ENOENT);
-    const FileTarget target = fileTarget(path);
-    switch (target.kind) {
-        case FileTarget::Kind::Directory: throw EFCreateError(path, EISDIR);
-        case FileTarget::Kind::Other: writeInPlace(path, target, bytes); return;
-        case FileTarget::Kind::Missing:
-        case FileTarget::Kind::Regular: break;
-    }
-    staged_.push_back({path, target.path, replacement(path, target, bytes)});
+    if (const auto target = replacedTarget(path, bytes))
+        staged_.push_back({path, target->path, replacement(path, *target, bytes)});
 }
 
 namespace {
@@ -236,14 +246,7 @@ void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& 
 }
 
 void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (path.empty()) throw EFCreateError(path, ENOENT);
-    const FileTarget target = fileTarget(path);
-    switch (target.kind) {
-        case FileTarget::Kind::Directory: throw EFCreateError(path, EISDIR);
-        case FileTarget::Kind::Other: writeInPlace(path, target, bytes); return;
-        case FileTarget::Kind::Missing:
-        case FileTarget::Kind::Regular: replace(path, target, bytes); return;
-    }
+    if (const auto target = replacedTarget(path, bytes)) replace(path, *target, bytes);
 }
 
 void writePicture(const Surface& surface, const std::string& path, PictureFormat format,

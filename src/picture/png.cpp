@@ -127,36 +127,59 @@ bool readRest(png_structp png, png_infop info, int passes, png_bytep row, png_te
     return true;
 }
 
+// libpng's reader over bytes in memory, bounded as every reader here is: a
+// picture far larger than ours is refused, and no chunk may grow past a few
+// megabytes when inflated (PNGs come from anywhere). Destroyed with the
+// object; libpng's error, if it reported one, thrown by throwIfFailed. Not
+// moved: libpng holds the addresses of its error and source.
+class BoundedReader {
+public:
+    explicit BoundedReader(std::string_view bytes) : source_{bytes} {
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error_, recordError, ignoreWarning, nullptr,
+                                        boundedMalloc, boundedFree);
+        info_ = png_ ? png_create_info_struct(png_) : nullptr;
+        if (!info_) {
+            png_destroy_read_struct(&png_, nullptr, nullptr);
+            throw std::bad_alloc();
+        }
+        png_set_read_fn(png_, &source_, readBytes);
+        png_set_user_limits(png_, kMaxPngReadSide, kMaxPngReadSide);
+        png_set_chunk_malloc_max(png_, kMaxChunkBytes);
+    }
+    ~BoundedReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    BoundedReader(const BoundedReader&) = delete;
+    BoundedReader& operator=(const BoundedReader&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+    void throwIfFailed() const {
+        if (!error_.empty()) throw PngReadError(error_);
+    }
+
+private:
+    std::string error_;
+    Source source_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
 }  // namespace
 
 bool hasPngSignature(std::string_view bytes) { return bytes.substr(0, kSignature.size()) == kSignature; }
 
 std::vector<TextChunk> readPngTexts(std::string_view bytes) {
     checkLimits(bytes);
-    std::string error;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning,
-                                               nullptr, boundedMalloc, boundedFree);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        throw std::bad_alloc();
-    }
-    Source source{bytes};
-    png_set_read_fn(png, &source, readBytes);
-    // PNGs come from anywhere: bound what one may cost to read. The texts are
-    // reached through the rows, so a picture far larger than ours is refused,
-    // and no text chunk may grow past a few megabytes when inflated.
-    png_set_user_limits(png, kMaxPngReadSide, kMaxPngReadSide);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
-
+    // The texts are reached through the rows, which the reader's bounds keep
+    // to pictures of sizes ours can have.
+    const BoundedReader reader(bytes);
     std::size_t rowBytes = 0;
     int passes = 0;
     png_textp texts = nullptr;
     int count = 0;
     std::vector<TextChunk> out;
-    if (readHeader(png, info, &rowBytes, &passes)) {
+    if (readHeader(reader.png(), reader.info(), &rowBytes, &passes)) {
         std::vector<png_byte> row(rowBytes);
-        if (readRest(png, info, passes, row.data(), &texts, &count)) {
+        if (readRest(reader.png(), reader.info(), passes, row.data(), &texts, &count)) {
             for (int i = 0; i < count; ++i) {
                 const png_text& t = texts[i];
                 const bool utf8 =
@@ -167,8 +190,7 @@ std::vector<TextChunk> readPngTexts(std::string_view bytes) {
             }
         }
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!error.empty()) throw PngReadError(error);
+    reader.throwIfFailed();
     return out;
 }
 
@@ -183,32 +205,20 @@ bool readImage(png_structp png, png_bytepp rows) {
 // A 16-bit RGB PNG's rows as stored, through libpng's own reader (its
 // simplified one gives 16-bit samples only as linear light).
 DecodedRows decodeDeepRows(std::string_view bytes) {
-    std::string error;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, recordError, ignoreWarning,
-                                               nullptr, boundedMalloc, boundedFree);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        throw std::bad_alloc();
-    }
-    Source source{bytes};
-    png_set_read_fn(png, &source, readBytes);
-    png_set_user_limits(png, kMaxPngReadSide, kMaxPngReadSide);
-    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    const BoundedReader reader(bytes);
     DecodedRows out;
     std::size_t rowBytes = 0;
     int passes = 0;
-    if (readHeader(png, info, &rowBytes, &passes)) {
-        out.width = png_get_image_width(png, info);
-        out.height = png_get_image_height(png, info);
+    if (readHeader(reader.png(), reader.info(), &rowBytes, &passes)) {
+        out.width = png_get_image_width(reader.png(), reader.info());
+        out.height = png_get_image_height(reader.png(), reader.info());
         out.depth = 16;
         out.bytes.resize(rowBytes * out.height);
         std::vector<png_bytep> rows(out.height);
         for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = out.bytes.data() + y * rowBytes;
-        readImage(png, rows.data());
+        readImage(reader.png(), rows.data());
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    if (!error.empty()) throw PngReadError(error);
+    reader.throwIfFailed();
     return out;
 }
 
