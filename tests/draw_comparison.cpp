@@ -103,13 +103,13 @@ void compareSurfaces(const Surface* a, const Surface* b, std::ostringstream& why
 }
 
 // What differs between the two after the same draw; "" when nothing does.
-std::string difference(const DrawSession& fast, const DrawSession& plain) {
+std::string difference(const DrawSession& fast, const DrawSession& plain, bool watched = true) {
     std::ostringstream why;
     const std::string fastError = fast.error ? fast.error->text() : "";
     const std::string plainError = plain.error ? plain.error->text() : "";
     if (fast.error != plain.error)
         why << "error \"" << fastError << "\" instead of \"" << plainError << "\"; ";
-    if (fast.progress != plain.progress) {
+    if (watched && fast.progress != plain.progress) {
         why << "progress differs (" << fast.progress.size() << " against " << plain.progress.size()
             << " positions); ";
     }
@@ -128,9 +128,9 @@ std::string difference(const DrawSession& fast, const DrawSession& plain) {
 
 }  // namespace
 
-DrawSession::DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling)
+DrawSession::DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling, bool watched)
     : panel(start), picture(sampling), fast_(fast) {
-    picture.onProgress([this](int p) { progress.push_back(p); });
+    if (watched) picture.onProgress([this](int p) { progress.push_back(p); });
 }
 
 void DrawSession::run(const DrawStep& step) {
@@ -158,10 +158,14 @@ std::string describe(const std::vector<DrawStep>& steps) {
 std::string firstDifference(const std::vector<DrawStep>& steps, const MemoryPanel& start,
                             const Sampling& sampling) {
     DrawSession fast(true, start, sampling), plain(false, start, sampling);
+    DrawSession unwatched(true, start, sampling, false);
     for (std::size_t i = 0; i < steps.size(); ++i) {
         fast.run(steps[i]);
+        unwatched.run(steps[i]);
         plain.run(steps[i]);
-        const std::string why = difference(fast, plain);
+        std::string why = difference(fast, plain);
+        const std::string unwatchedWhy = difference(unwatched, plain, false);
+        if (!unwatchedWhy.empty()) why += "unwatched: " + unwatchedWhy;
         if (!why.empty()) {
             return "after draw " + std::to_string(i + 1) + " of\n" + describe(steps) + why +
                    (plain.error ? "(reference: " + plain.error->text() + ")" : "");

@@ -36,10 +36,12 @@ struct DrawError {
 };
 
 // One panel and one picture, as the window holds them, driven by the fast
-// draws or by the point-by-point ones.
+// draws or by the point-by-point ones; watched: whether the progress
+// positions are recorded (the fast draws may take other paths where nothing
+// watches them).
 class DrawSession {
 public:
-    DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling = {});
+    DrawSession(bool fast, const MemoryPanel& start, const Sampling& sampling = {}, bool watched = true);
     DrawSession(const DrawSession&) = delete;
     DrawSession& operator=(const DrawSession&) = delete;
 
@@ -49,7 +51,7 @@ public:
 
     MemoryPanel panel;
     Picture picture;
-    std::vector<int> progress;       // the last draw's positions
+    std::vector<int> progress;       // the last draw's positions, where watched
     std::optional<DrawError> error;  // the last draw's error
 
 private:
@@ -59,8 +61,9 @@ private:
 // The steps as one line each, for a failure message.
 std::string describe(const std::vector<DrawStep>& steps);
 
-// Runs the steps both ways from the start panel. Returns "" when the two
-// agree after every draw and each keeps the rules every draw keeps (a
+// Runs the steps both ways from the start panel, the fast way both watched
+// and not. Returns "" when they agree after every draw (the unwatched way in
+// all but the positions it was not watched at) and each keeps the rules every draw keeps (a
 // completed draw leaves the progress at 0 and the picture in 24 bits; a
 // conversion error names its field and quotes its whole text); otherwise the
 // first difference or broken rule, with the steps.

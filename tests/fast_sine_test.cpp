@@ -254,10 +254,12 @@ TEST(FastSine, RadialTermsWithinTheirSlack) {
 // ---- Levels and decisions next to every boundary -------------------------
 
 // What the draws ask of a sine: a level on a scale, mirrored or not, or the
-// light/dark decision (scale 0).
+// light/dark decision (scale 0), or whether the level lies above the
+// scale's middle, which the sawtooth takes from the light/dark decision.
 struct Quantiser {
     int scale;
     bool mirrored;
+    bool aboveMiddle = false;
 };
 
 // The x87's answer, as the draws compute it, and its value before rounding.
@@ -268,6 +270,7 @@ std::int32_t x87Answer(const Quantiser& q, Ext x, Ext& value) {
         return sine + 1 >= 1 ? 1 : 0;
     }
     value = q.mirrored ? ((1 - sine) / 2) * q.scale : levelValue(sine, q.scale);
+    if (q.aboveMiddle) return low32(Round(value)) > q.scale / 2 ? 1 : 0;
     return low32(Round(value));
 }
 
@@ -319,7 +322,7 @@ std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double marg
                                       0};
     std::vector<std::int16_t> out(count);
     if (values) values->assign(count, 0);
-    if (q.scale == 0) {
+    if (q.scale == 0 || q.aboveMiddle) {
         fastsine::lightness(path, rows, static_cast<int>(count), margin, out.data());
     } else {
         fastsine::levels(path, rows, static_cast<int>(count), q.scale, q.mirrored, margin, out.data(),
@@ -342,7 +345,7 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
             ++found.decided;
             if (out[i] != x87) ++found.mismatches;
         }
-        if (q.scale == 0 || std::fabs(x) >= fastsine::kReach) continue;
+        if (q.scale == 0 || q.aboveMiddle || std::fabs(x) >= fastsine::kReach) continue;
         const double difference = std::fabs(values[i] - static_cast<double>(value));
         const double slack = slackInLevels(q, static_cast<Ext>(args.n) * args.thetas[i], x);
         found.largestDifference = std::max(found.largestDifference, difference);
@@ -382,7 +385,7 @@ std::vector<Ext> neighbours(Ext x) {
 std::vector<Ext> boundaryArguments(const Quantiser& q, int b) {
     Big s, x, pi, turn;
     mpfr_const_pi(*pi, MPFR_RNDN);
-    if (q.scale == 0) {
+    if (q.scale == 0 || q.aboveMiddle) {
         mpfr_set_ui(*s, 0, MPFR_RNDN);
     } else {
         mpfr_set_si(*s, 2 * b + 1, MPFR_RNDN);
@@ -407,8 +410,8 @@ std::vector<Ext> boundaryArguments(const Quantiser& q, int b) {
     return bases;
 }
 
-const Quantiser kQuantisers[] = {{0, false},   {127, false},  {127, true},
-                                 {255, false}, {1000, false}, {1001, false}};
+const Quantiser kQuantisers[] = {{0, false},    {127, false},  {127, true},        {255, false},
+                                 {1000, false}, {1001, false}, {1001, false, true}};
 
 // The x87's x of T + n × θ next to base: T = base − n × θ and its
 // neighbours, for spiral counts as the panels have them and one whose
@@ -432,7 +435,7 @@ Formed formedNear(Ext base, int choice) {
 Findings acrossBoundaries(Path path, double margin, bool formed = false) {
     Findings found;
     for (const Quantiser& q : kQuantisers) {
-        const int boundaries = q.scale == 0 ? 1 : q.scale;
+        const int boundaries = q.scale == 0 || q.aboveMiddle ? 1 : q.scale;
         for (int b = 0; b < boundaries; ++b) {
             int choice = b;
             for (const Ext base : boundaryArguments(q, b)) {

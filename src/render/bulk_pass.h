@@ -164,6 +164,31 @@ public:
         });
     }
 
+    // shadeColumns and then commit with every point written, for a pass
+    // none of whose points can fault, where nothing watches the progress:
+    // each job shades a block of whole columns and writes their pixels at
+    // once, a cache line of each row of the surface, so no commit walks the
+    // cells afterwards on one thread. The surface ends as commit leaves it,
+    // and so does the progress (each column's position, then 0). fill must
+    // not let a fault out: its pixels would be written past it.
+    template <class Column, class Prepare, class Fill, class ColourOf>
+    void shadeAndWrite(Surface& surface, Picture& picture, Prepare&& prepare, Fill&& fill,
+                       ColourOf&& colourOf) {
+        DrawPool::shared().run((side_ + kBlock - 1) / kBlock, [&](int block) {
+            const int from = block * kBlock, end = std::min(side_, from + kBlock);
+            for (int x = from; x < end; ++x) {
+                Column column;
+                prepare(x, column);
+                int y = 0;
+                fill(std::as_const(column), x, &cells_[index(x, 0)], y);
+                ends_[static_cast<std::size_t>(x)] = {side_, Fault::None};
+            }
+            writeBlock(surface, from, end, colourOf);
+        });
+        for (int x = 0; x < side_; ++x) picture.setProgress(x);
+        picture.setProgress(0);
+    }
+
     // What the point-by-point pass leaves: column by column in walk order, the
     // points for which admit(x, y) holds are written in colourOf(cell) and then
     // the progress position is set to x; after the last column it is set to 0.
@@ -211,6 +236,24 @@ private:
             for (int x = from; x < end; ++x) {
                 if (admit(x, y)) surface.write(x, y, colourOf(cells_[index(x, y)]));
             }
+        }
+    }
+
+    // Every point of the whole columns from … end − 1 written, row by row:
+    // straight into the surface's pixels where it keeps no 16-bit channels.
+    template <class ColourOf>
+    void writeBlock(Surface& surface, int from, int end, ColourOf& colourOf) const {
+        const int side = surface.side();
+        if (surface.deep()) {
+            auto every = [](int, int) { return true; };
+            commitBlock(surface, from, end, every, colourOf);
+            return;
+        }
+        std::uint32_t* bits = surface.bits();
+        const int rows = std::min(side_, side), last = std::min(end, side);
+        for (int y = 0; y < rows; ++y) {
+            std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+            for (int x = from; x < last; ++x) row[x] = Surface::shown(colourOf(cells_[index(x, y)]));
         }
     }
 

@@ -1,5 +1,7 @@
 #include "render/phi_draw.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "render/bulk_pass.h"
@@ -16,9 +18,23 @@ namespace {
 
 constexpr int kLast = 512;
 constexpr int kCentre = 256;
+constexpr int kRows = kLast + 1;
 
 // |σ| never exceeds 1001: the remainder is smaller than the period.
 constexpr std::int32_t kPhaseReach = 1001;
+
+// The region mask as the pass reads it: per sum of squares, and per point
+// of a quadrant (the mask depends on |t| and |u| alone), by
+// |t| × kQuadrantSide + |u|, 1 where the point is off the centre and shown.
+struct ShownPoints {
+    std::span<const bool> admitted;  // by slot
+    std::span<const std::uint8_t> quadrant;
+    Colour background;  // what a point left unwritten shows: the fill's colour
+
+    const std::uint8_t* column(int t) const {
+        return &quadrant[static_cast<std::size_t>(std::abs(t)) * fastsine::kQuadrantSide];
+    }
+};
 
 // A point off the centre as a rule's shade step sees it.
 struct PointAt {
@@ -26,37 +42,27 @@ struct PointAt {
     int t;             // its offset from the centre's column
     int row;           // its offset from the centre's row, plus PolarTable::kReach
     double theta;
-    bool shown;  // whether the mask lets it be written
 };
 
-// The two gratings' levels down a column, worked out before its points
+// The two gratings' answers down a column, worked out before its points
 // (fast_sine.h); where they leave a row, the x87 as the rule's own steps.
 struct PhiColumn {
     fastsine::ColumnSines first, second;
 };
 
-// What prepare gives a rule for column x: the rows' slots, θ and whether
-// each is shown.
+// What prepare gives a rule for column t: the rows' θ and which are shown,
+// by |u|.
 struct ColumnAt {
     int t;
     const double* thetas;  // by row
-    std::span<const bool> admitted;
-    const PolarTable& table;
-
-    // The slot of row y where its point is off the centre and shown, else 0.
-    std::size_t shownSlot(int y) const {
-        const auto s = static_cast<std::size_t>(table.slot(t, y - PolarTable::kReach));
-        return admitted[s] ? s : 0;
-    }
+    const std::uint8_t* shown;
 };
-
-constexpr int kRows = kLast + 1;
 
 // The column as ColumnSines takes it, and whether row y asks for a sine:
 // where its point is off the centre and shown.
 fastsine::ColumnSines::Column columnOf(const ColumnAt& at) { return {at.t, -kCentre, kRows, at.thetas}; }
 auto askedOf(const ColumnAt& at) {
-    return [&at](int y) { return at.shownSlot(y) != 0; };
+    return [&at](int y) { return at.shown[std::abs(y - kCentre)] != 0; };
 }
 
 // The level of grating g at a point from its term per slot, as sineLevel,
@@ -68,13 +74,19 @@ std::int32_t levelAt(const fastsine::ColumnSines& levels, const PointAt& p, cons
                         [&] { return levelValue(Sin(sineArgument(g, terms.get(p.slot), p.theta)), scale); });
 }
 
+// Whether no term of the terms can fault (their faults depend on a and k
+// alone, so the first slot's is every slot's).
+bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOffCentre) == Fault::None; }
+
 // Each rule is one class: its constructor works out the terms that depend
-// on less than the point, prepare(column) the levels of a column's shown
-// points that the fast path decides, and shade(point) gives the colour from
-// them, raising the first fault in the order the rule meets them. A point
-// the mask leaves unwritten gets only the steps that can fault. A shown
-// point's term is fetched only where the x87 takes its sine: where the
-// column has the level, the term was there without a fault.
+// on less than the point, prepare(column) the answers of a column's shown
+// points that the fast path decides, fastColour(column, y) a shown point's
+// colour from those alone where it can, shade(point) a shown point's
+// colour, and hide(point) the steps of a point the mask leaves unwritten
+// that can fault, each raising the first fault in the order the rule meets
+// them. faultFree() says that no point can fault, so hide has nothing to do.
+// A shown point's term is fetched only where the x87 takes its sine: where
+// the column has the level, the term was there without a fault.
 
 // The colour classification: both gratings' logarithmic terms per slot.
 class ColourClassification {
@@ -90,24 +102,25 @@ public:
         column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 1000);
     }
 
-    Colour shade(const PointAt& p, const PhiColumn& column) const {
-        if (!p.shown) {
-            first_.check(p.slot);
-            second_.check(p.slot);
-            return 0;
-        }
-        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 1000);
-        return phi::classifiedLevels(level1, levelAt(column.second, p, g2_, second_, 1000));
-    }
-
-    // The colour at row y where the fast path answers both levels (the
-    // point is then shown and off the centre).
-    static bool fastColour(const PhiColumn& column, int y, Colour& colour) {
+    // The colour at row y where the fast path answers both levels.
+    bool fastColour(const PhiColumn& column, int, int y, Colour& colour) const {
         const int first = column.first.answer(y), second = column.second.answer(y);
         if ((first | second) < 0) return false;
         colour = phi::classifiedLevels(first, second);
         return true;
     }
+
+    Colour shade(const PointAt& p, const PhiColumn& column) const {
+        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 1000);
+        return phi::classifiedLevels(level1, levelAt(column.second, p, g2_, second_, 1000));
+    }
+
+    void hide(const PointAt& p, const PhiColumn&) const {
+        first_.check(p.slot);
+        second_.check(p.slot);
+    }
+
+    bool faultFree() const { return kestrune::faultFree(first_) && kestrune::faultFree(second_); }
 
 private:
     Grating g1_, g2_;
@@ -129,70 +142,123 @@ public:
         column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 127);
     }
 
-    Colour shade(const PointAt& p, const PhiColumn& column) const {
-        if (!p.shown) {
-            first_.check(p.slot);
-            second_.check(p.slot);
-            return 0;
-        }
-        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 127);
-        return add32(level1, levelAt(column.second, p, g2_, second_, 127));
-    }
-
-    static bool fastColour(const PhiColumn& column, int y, Colour& colour) {
+    bool fastColour(const PhiColumn& column, int, int y, Colour& colour) const {
         const int first = column.first.answer(y), second = column.second.answer(y);
         if ((first | second) < 0) return false;
         colour = add32(first, second);
         return true;
     }
 
+    Colour shade(const PointAt& p, const PhiColumn& column) const {
+        const std::int32_t level1 = levelAt(column.first, p, g1_, first_, 127);
+        return add32(level1, levelAt(column.second, p, g2_, second_, 127));
+    }
+
+    void hide(const PointAt& p, const PhiColumn&) const {
+        first_.check(p.slot);
+        second_.check(p.slot);
+    }
+
+    bool faultFree() const { return kestrune::faultFree(first_) && kestrune::faultFree(second_); }
+
 private:
     Grating g1_, g2_;
     SlotTerms first_, second_;
 };
 
+// σ per shifted angle, least … greatest. σ depends on the angle A only
+// through A mod period (phaseOf), and A > 0, so where the period is shorter
+// than that span σ is worked out once per remainder 0 … |period| − 1
+// (mod64 of such a remainder is itself): the same values with the same
+// steps. A zero period faults at every angle, as mod64 does.
+CapturedTerms<std::int32_t> phasesOf(Scratch& scratch, const ShiftedAngles& angles,
+                                     const Captured<std::int64_t>& period) {
+    const int span = angles.greatest - angles.least + 1;
+    const std::int64_t p = period.value;
+    const std::int64_t length = p < 0 ? -p : p;
+    if (period.fault != Fault::None || p == 0 || length >= span) {
+        return captureEach(scratch, span,
+                           [&](int i) { return phi::phaseOf(angles.least + i, period.get()); });
+    }
+    const CapturedTerms<std::int32_t> byRemainder =
+        captureEach(scratch, static_cast<int>(length), [&](int i) { return phi::phaseOf(i, p); });
+    return captureEach(scratch, span, [&](int i) {
+        return byRemainder.get(static_cast<std::size_t>((angles.least + i) % length));
+    });
+}
+
 // The sector sawtooth: σ per shifted angle, grating 2's logarithmic term per
 // slot, and v per σ and half of q's range: luminance_[2 × (σ + 1001) + (q > 500)].
+//
+// Of q it needs only whether q > 500, that is whether
+// ((Sin(x) + 1) / 2) × 1001 > 500.5, which holds exactly where Sin(x) > 0
+// by more than the extended roundings can move the value: so the fast path's
+// light/dark decision gives it, which it takes only where |Sin(x)| exceeds
+// 2^−36 (fast_sine.h). Elsewhere the x87 works q out as before.
 class SectorSawtooth {
 public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 1001);
+        column.second.lightness(columnOf(at), second_.fast(), askedOf(at), g2_.n);
+    }
+
+    // Where no table faults, a shown point's colour from its σ and the
+    // column's answer.
+    bool fastColour(const PhiColumn& column, int t, int y, Colour& colour) const {
+        const int upper = column.second.answer(y);
+        if (!tablesFree_ || upper < 0) return false;
+        const std::int32_t angle = angles_.column(t)[y] - angles_.least;
+        const std::int32_t at = byAngle_[static_cast<std::size_t>(angle)] + upper;
+        colour = colours_[static_cast<std::size_t>(at)];
+        return true;
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
-        const std::int32_t phase = angles_.column(p.t)[p.row] - angles_.least;
-        const std::int32_t sigma = phases_.get(static_cast<std::size_t>(phase));
-        if (!p.shown) second_.check(p.slot);              // a shown point's, with its level
-        const std::int32_t offset = sigma + kPhaseReach;  // 0 … 2002
-        const auto at = static_cast<std::size_t>(offset);
-        if (!p.shown && regionFree_[at]) {
-            luminance_.get(2 * at);
-            return 0;
-        }
-        const std::int32_t q = levelAt(column.second, p, g2_, second_, 1001);
-        return gray(luminance_.get(2 * at + (q > 500 ? 1 : 0)));
+        const std::size_t at = offsetAt(p.t, p.row);
+        const int answer = column.second.answer(p.row);
+        const bool upper = answer >= 0 ? answer != 0 : levelAt(column.second, p, g2_, second_, 1001) > 500;
+        return gray(luminance_.get(2 * at + (upper ? 1 : 0)));
     }
 
-    // Every point takes its phase and luminance: none is shaded from the
-    // level alone.
-    static bool fastColour(const PhiColumn&, int, Colour&) { return false; }
+    void hide(const PointAt& p, const PhiColumn& column) const {
+        const std::size_t at = offsetAt(p.t, p.row);
+        second_.check(p.slot);
+        if (regionFree_[at]) {
+            luminance_.get(2 * at);
+            return;
+        }
+        const std::int32_t q = levelAt(column.second, p, g2_, second_, 1001);
+        luminance_.get(2 * at + (q > 500 ? 1 : 0));
+    }
+
+    bool faultFree() const { return tablesFree_ && kestrune::faultFree(second_); }
 
 private:
+    // σ + 1001 (0 … 2002) of the point at (t, row), or σ's fault raised.
+    std::size_t offsetAt(int t, int row) const {
+        const std::int32_t phase = angles_.column(t)[row] - angles_.least;
+        const std::int32_t offset = phases_.get(static_cast<std::size_t>(phase)) + kPhaseReach;
+        return static_cast<std::size_t>(offset);
+    }
+
     Grating g2_;
     const ShiftedAngles& angles_;
     CapturedTerms<std::int32_t> phases_;
     SlotTerms second_;
     CapturedTerms<std::int32_t> luminance_;
     std::span<bool> regionFree_;  // σ whose luminance faults alike in both regions
+    bool tablesFree_ = true;      // no σ and no luminance faults
+    // Where tablesFree_: 2 × (σ + 1001) per shifted angle, and gray(v) per
+    // such index plus (q > 500).
+    std::span<std::int32_t> byAngle_;
+    std::span<Colour> colours_;
 };
 
 SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     : g2_(params.g2), angles_(ShiftedAngles::get()) {
     const Captured<std::int64_t> period = capture([&] { return phi::sawtoothPeriod(params.g1.n); });
-    phases_ = captureEach(scratch, angles_.greatest - angles_.least + 1,
-                          [&](int i) { return phi::phaseOf(angles_.least + i, period.get()); });
+    phases_ = phasesOf(scratch, angles_, period);
     second_ = SlotTerms(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA);
     luminance_ = captureEach(scratch, 2 * (2 * kPhaseReach + 1), [&](int i) {
         return sawtoothLuminance(params.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
@@ -200,49 +266,99 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     regionFree_ = scratch.take<bool>(2 * kPhaseReach + 1);
     for (std::size_t i = 0; i < regionFree_.size(); ++i) {
         regionFree_[i] = luminance_.fault(2 * i) == luminance_.fault(2 * i + 1);
+        tablesFree_ = tablesFree_ && luminance_.fault(2 * i) == Fault::None;
     }
+    // A period that faults faults every σ; else none does.
+    tablesFree_ = tablesFree_ && phases_.fault(0) == Fault::None;
+    if (!tablesFree_) return;
+    const int span = angles_.greatest - angles_.least + 1;
+    byAngle_ = scratch.take<std::int32_t>(static_cast<std::size_t>(span));
+    for (std::size_t i = 0; i < byAngle_.size(); ++i) byAngle_[i] = 2 * (phases_.get(i) + kPhaseReach);
+    colours_ = scratch.take<Colour>(2 * regionFree_.size());
+    for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = gray(luminance_.get(i));
 }
 
-// The mask per sum of squares.
-std::span<const bool> admittedSlots(Scratch& scratch, const PhiMask& mask, RegionMask regionMask) {
+// The mask per sum of squares, and per point of a quadrant.
+ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask regionMask, Colour background) {
     const PolarTable& table = PolarTable::get();
     const std::span<bool> admitted = scratch.take<bool>(static_cast<std::size_t>(table.slotCount()));
     for (std::size_t s = 0; s < admitted.size(); ++s) {
         admitted[s] = phiMaskAdmits(mask, regionMask, table.squares(static_cast<int>(s)));
     }
-    return admitted;
+    const std::span<std::uint8_t> quadrant =
+        scratch.take<std::uint8_t>(std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide);
+    for (int t = 0; t < fastsine::kQuadrantColumns; ++t) {
+        std::uint8_t* column = &quadrant[static_cast<std::size_t>(t) * fastsine::kQuadrantSide];
+        for (int u = 0; u <= PolarTable::kReach; ++u) {
+            const std::int32_t slot = table.slot(t, u);
+            column[u] = slot != 0 && admitted[static_cast<std::size_t>(slot)] ? 1 : 0;
+        }
+    }
+    return {admitted, quadrant, background};
 }
 
-// The pass by one rule: shaded in bulk, committed in walk order with the
-// mask consulted at commit, as the point-by-point draw does after shading.
+// The colour a point the mask leaves unwritten keeps: the background, which
+// the commit writes once more; the centre is black where shown. Its faults
+// are raised as the rule meets them.
 template <class Rule>
-void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, std::span<const bool> admitted) {
+Colour hidden(const Rule& rule, const ShownPoints& shown, const PhiColumn& column, int t, int y) {
+    const int u = y - kCentre;
+    const PolarTable& table = PolarTable::get();
+    const std::int32_t slot = table.slot(t, u);
+    if (slot == 0) return shown.admitted[0] ? 0 : shown.background;  // the centre
+    rule.hide({static_cast<std::size_t>(slot), t, y, table.thetaColumn(t)[y]}, column);
+    return shown.background;
+}
+
+// Column t's cells by the rule from row y on, y at the row it is at.
+template <class Rule>
+void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& column, int t, Colour* cells,
+                int& y) {
+    const PolarTable& table = PolarTable::get();
+    const bool faultFree = rule.faultFree();
+    const std::uint8_t* shownColumn = shown.column(t);
+    const double* thetas = table.thetaColumn(t);
+    for (; y <= kLast; ++y) {
+        if (shownColumn[std::abs(y - kCentre)] == 0) {
+            const bool centre = t == 0 && y == kCentre;
+            cells[y] = faultFree && !centre ? shown.background : hidden(rule, shown, column, t, y);
+            continue;
+        }
+        Colour colour = 0;
+        if (!rule.fastColour(column, t, y, colour)) {
+            const auto slot = static_cast<std::size_t>(table.slot(t, y - kCentre));
+            colour = rule.shade({slot, t, y, thetas[y]}, column);
+        }
+        cells[y] = colour;
+    }
+}
+
+// The pass by one rule: shaded in bulk, each cell the colour its pixel
+// ends with (a point the mask leaves unwritten keeps the background, which
+// is written once more), and written in walk order. Where no point can
+// fault and nothing watches the progress, the pool writes the pixels as it
+// shades them.
+template <class Rule>
+void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, const ShownPoints& shown) {
     const PolarTable& table = PolarTable::get();
     const Rule rule(scratch, params);
-    BulkPass<Colour> pass(kLast + 1, scratch);
+    BulkPass<Colour> pass(kRows, scratch);
     const auto prepare = [&](int x, PhiColumn& column) {
         const int t = x - kCentre;
-        rule.prepare({t, table.thetaColumn(t), admitted, table}, column);
+        rule.prepare({t, table.thetaColumn(t), shown.column(t)}, column);
     };
-    const auto point = [&](const PhiColumn& column, int x, int y) -> Colour {
-        const int t = x - kCentre, u = y - kCentre, row = u + PolarTable::kReach;
-        const std::int32_t slot = table.slot(t, u);
-        if (slot == 0) return 0;  // the centre
-        const auto s = static_cast<std::size_t>(slot);
-        return rule.shade({s, t, row, table.thetaColumn(t)[row], admitted[s]}, column);
+    const auto fill = [&](const PhiColumn& column, int x, Colour* cells, int& y) {
+        fillColumn(rule, shown, column, x - kCentre, cells, y);
     };
-    pass.shadeColumns<PhiColumn>(prepare, [&](const PhiColumn& column, int x, Colour* cells, int& y) {
-        for (; y <= kLast; ++y) {
-            Colour colour = 0;
-            cells[y] = Rule::fastColour(column, y, colour) ? colour : point(column, x, y);
-        }
-    });
+    const auto colourOf = [](Colour colour) { return colour; };
+    Surface& surface = picture.access();
+    if (rule.faultFree() && !picture.watched()) {
+        pass.shadeAndWrite<PhiColumn>(surface, picture, prepare, fill, colourOf);
+        return;
+    }
+    pass.shadeColumns<PhiColumn>(prepare, fill);
     pass.commit(
-        picture.access(), picture,
-        [&](int x, int y) {
-            return admitted[static_cast<std::size_t>(table.slot(x - kCentre, y - kCentre))];
-        },
-        [](Colour colour) { return colour; });
+        surface, picture, [](int, int) { return true; }, colourOf);
 }
 
 }  // namespace
@@ -264,15 +380,15 @@ void phiDraw(Drawing& drawing) {
     atPoint({0, 0}, [&] { phiShade(params, type, firstPoint.r, firstPoint.theta); });
 
     Scratch scratch;
-    const std::span<const bool> admitted = admittedSlots(scratch, params.mask, drawing.regionMask);
     Picture& picture = drawing.picture;
+    const ShownPoints shown = shownPoints(scratch, params.mask, drawing.regionMask, picture.access().brush());
     // The rule as phiShade chooses it.
     if (type == SpiralType::Archimedean) {
-        runPass<ArchimedeanSum>(picture, params, scratch, admitted);
+        runPass<ArchimedeanSum>(picture, params, scratch, shown);
     } else if (params.phi1Zero) {
-        runPass<SectorSawtooth>(picture, params, scratch, admitted);
+        runPass<SectorSawtooth>(picture, params, scratch, shown);
     } else {
-        runPass<ColourClassification>(picture, params, scratch, admitted);
+        runPass<ColourClassification>(picture, params, scratch, shown);
     }
     picture.access().convertTo24Bit();
 }
