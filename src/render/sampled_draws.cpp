@@ -492,6 +492,194 @@ private:
     std::vector<double> offsets_;
 };
 
+// The phi-based draw's rule, as phiShade chooses it.
+enum class PhiRule { Classification, Sum, Sawtooth };
+
+PhiRule phiRuleOf(const PhiParams& params, SpiralType type) {
+    if (type == SpiralType::Archimedean) return PhiRule::Sum;
+    return params.phi1Zero ? PhiRule::Sawtooth : PhiRule::Classification;
+}
+
+// Whether a step of the rule that depends only on the parameters faults
+// (the radial terms, render/grating.h; the sawtooth's period): then the
+// plain shader takes the draw, raising the fault at its first sample.
+bool phiParametersFault(const PhiParams& params, PhiRule rule) {
+    const auto faults = [](auto&& step) { return capture(step).fault != Fault::None; };
+    switch (rule) {
+        case PhiRule::Classification:
+            return faults([&] { return logarithmicTerm(params.g1, 1); }) ||
+                   faults([&] { return logarithmicTerm(params.g2, 1); });
+        case PhiRule::Sum:
+            return faults([&] { return phi::firstSumTerm(params.g1, 1); }) ||
+                   faults([&] { return phi::secondSumTerm(params.g2, 1); });
+        case PhiRule::Sawtooth:
+            return faults([&] { return phi::sawtoothPeriod(params.g1.n); }) ||
+                   faults([&] { return logarithmicTerm(params.g2, 1); });
+    }
+    return true;
+}
+
+// The fast path's terms of each rule's gratings: Ln(r / a) × (1 / k) for
+// the classification's two and the sawtooth's grating 2, r / a1 and −r / a2
+// for the sum.
+std::vector<SampledPolar::Term> phiFastTerms(const PhiParams& params, PhiRule rule) {
+    switch (rule) {
+        case PhiRule::Classification: return {fastTermOf(params.g1, true), fastTermOf(params.g2, true)};
+        case PhiRule::Sum:
+            return {{fastsine::TermKind::RadiusOverA, params.g1.a, 1},
+                    {fastsine::TermKind::RadiusOverA, params.g2.a, -1}};
+        case PhiRule::Sawtooth: return {fastTermOf(params.g2, true)};
+    }
+    return {};
+}
+
+// R = Round(Sqrt(t² + u²)) decided in doubles: t² + u² and its root round
+// once each, within 2^−51 × r of the extended root, so where r lies farther
+// than 2^−40 × (r + 1) from a half-integer its nearest integer is R; else
+// the x87's.
+std::int32_t roundedDistanceOf(double t, double u) {
+    const double r = std::sqrt(t * t + u * u);
+    const double nearest = std::nearbyint(r);
+    if (0.5 - std::fabs(r - nearest) > 0x1p-40 * (r + 1)) return static_cast<std::int32_t>(nearest);
+    return sampleRoundedDistance(samplePoint(t, u).squares);
+}
+
+// The sawtooth's shifted angle A = Round(θ × 18000 / π + 36000) decided in
+// doubles from the fast θ: θ within 2^−49.45 of the x87's moves it by
+// 2^−37, 18000 / π rounded and the three roundings by 2^−37 more, the
+// x87's own by 2^−46; farther than 2^−30 from a half-integer the nearest
+// integer is A; else −1 (the x87's).
+std::int64_t shiftedAngleOf(double theta) {
+    static const double perRadian = static_cast<double>(18000 / kPi);
+    const double v = theta * perRadian + 36000;
+    const double nearest = std::nearbyint(v);
+    if (0.5 - std::fabs(v - nearest) <= 0x1p-30) return -1;
+    return static_cast<std::int64_t>(nearest);
+}
+
+// The phi-based draw on the fast path: the rule's levels from ColumnSines
+// at the samples' fast terms and angles, the sawtooth's phase per shifted
+// angle and luminance per phase from tables worked out once, the mask's R
+// in doubles. A sample the fast path leaves undecided, or one of whose
+// steps faults, takes phiShade on the x87 as the plain shader does.
+class PhiFastShader {
+public:
+    PhiFastShader(const PhiParams& params, SpiralType type, RegionMask mask, const Sampling& sampling,
+                  const SampledPolar& polar)
+        : params_(params),
+          type_(type),
+          mask_(mask),
+          rule_(phiRuleOf(params, type)),
+          offsets_(offsetsFrom(sampling, 256)),
+          polar_(polar) {
+        if (rule_ == PhiRule::Sawtooth) prepareSawtooth();
+    }
+
+    bool visits(int) const { return true; }
+
+    ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
+        const int rows = static_cast<int>(out.size());
+        for (int from = 0; from < rows; from += kChunk) {
+            const ColumnEnd end = shadeChunk(j, from, std::min(kChunk, rows - from), out.data() + from);
+            if (end.fault != Fault::None) return end;
+        }
+        return {rows};
+    }
+
+private:
+    static constexpr std::int64_t kLeastAngle = 27000, kGreatestAngle = 63000;
+    static constexpr std::int32_t kPhaseReach = 1001;
+
+    void prepareSawtooth() {
+        const std::int64_t period = phi::sawtoothPeriod(params_.g1.n);
+        for (std::int64_t a = kLeastAngle; a <= kGreatestAngle; ++a) {
+            phases_.push_back(capture([&] { return phi::phaseOf(a, period); }));
+            if (phases_.back().fault != Fault::None) perSampleFaults_ = true;
+        }
+        for (int i = 0; i < 2 * (2 * kPhaseReach + 1); ++i) {
+            luminance_.push_back(capture([&] {
+                return sawtoothLuminance(params_.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
+            }));
+            if (luminance_.back().fault != Fault::None) perSampleFaults_ = true;
+        }
+    }
+
+    ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
+        Chunk chunk;
+        polar_.fill(j, from, count, chunk);
+        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
+        fastsine::ColumnSines first, second;
+        const double* theta = chunk.theta.data();
+        const Grating &g1 = params_.g1, &g2 = params_.g2;
+        switch (rule_) {
+            case PhiRule::Classification:
+                first.levels(count, fastTerms(chunk, at, 0, 1, g1.n), theta, g1.n, 1000);
+                second.levels(count, fastTerms(chunk, at, 1, 1, g2.n), theta, g2.n, 1000);
+                break;
+            case PhiRule::Sum:
+                first.levels(count, fastTerms(chunk, at, 0, 1, g1.n), theta, g1.n, 127);
+                second.levels(count, fastTerms(chunk, at, 1, 1, g2.n), theta, g2.n, 127);
+                break;
+            case PhiRule::Sawtooth:
+                second.levels(count, fastTerms(chunk, at, 0, 1, g2.n), theta, g2.n, 1001);
+                break;
+        }
+        for (int y = 0; y < count; ++y) {
+            try {
+                out[y] = sampleColour(first, second, theta[y], at, y);
+            } catch (...) {
+                return {from + y, currentFault()};
+            }
+        }
+        return {from + count};
+    }
+
+    std::uint32_t sampleColour(const fastsine::ColumnSines& first, const fastsine::ColumnSines& second,
+                               double theta, const Samples& at, int y) const {
+        const bool admitted = phiMaskAdmitsDistance(params_.mask, mask_, roundedDistanceOf(at.t, at.us[y]));
+        if (at.centre(y)) return admitted ? Surface::shown(0) : kPrior;
+        // Only the sawtooth's tables can fault at a sample: elsewhere a
+        // sample the mask leaves unwritten needs nothing.
+        if (!admitted && !perSampleFaults_) return kPrior;
+        Colour colour = 0;
+        if (!admitted || !fastColour(first, second, theta, y, colour)) {
+            const GridPoint p = at.x87(y);
+            colour = phiShade(params_, type_, p.r, p.theta);
+        }
+        return admitted ? Surface::shown(colour) : kPrior;
+    }
+
+    bool fastColour(const fastsine::ColumnSines& first, const fastsine::ColumnSines& second, double theta,
+                    int y, Colour& colour) const {
+        if (rule_ == PhiRule::Sawtooth) return sawtoothColour(second.answer(y), theta, colour);
+        const int level1 = first.answer(y), level2 = second.answer(y);
+        if ((level1 | level2) < 0) return false;
+        colour = rule_ == PhiRule::Sum ? add32(level1, level2) : phi::classifiedLevels(level1, level2);
+        return true;
+    }
+
+    bool sawtoothColour(int q, double theta, Colour& colour) const {
+        const std::int64_t a = shiftedAngleOf(theta);
+        if (q < 0 || a < kLeastAngle || a > kGreatestAngle) return false;
+        const Captured<std::int32_t>& sigma = phases_[static_cast<std::size_t>(a - kLeastAngle)];
+        if (sigma.fault != Fault::None) return false;
+        const std::size_t at = 2 * static_cast<std::size_t>(sigma.value + kPhaseReach) + (q > 500 ? 1 : 0);
+        if (luminance_[at].fault != Fault::None) return false;
+        colour = gray(luminance_[at].value);
+        return true;
+    }
+
+    const PhiParams& params_;
+    SpiralType type_;
+    RegionMask mask_;
+    PhiRule rule_;
+    std::vector<double> offsets_;
+    const SampledPolar& polar_;
+    std::vector<Captured<std::int32_t>> phases_;     // by A − kLeastAngle
+    std::vector<Captured<std::int32_t>> luminance_;  // by 2 × (σ + 1001) + (q > 500)
+    bool perSampleFaults_ = false;
+};
+
 // The first sample of the fine grid (0, 0)'s point, about centre m.
 GridPoint firstSample(const Sampling& sampling, int j, int centre) {
     const double offset = sampleOffset(sampling, j, centre);
@@ -571,7 +759,15 @@ void phiDrawAnySize(Drawing& drawing) {
         return;
     }
     const PhiParams params = phiParameters(drawing);
-    runSampledPass(picture, PhiShader(params, drawing.spiralType, drawing.regionMask, picture.sampling()));
+    const Sampling& sampling = picture.sampling();
+    const PhiRule rule = phiRuleOf(params, drawing.spiralType);
+    if (fastsine::path() == fastsine::Path::X87 || phiParametersFault(params, rule)) {
+        runSampledPass(picture, PhiShader(params, drawing.spiralType, drawing.regionMask, sampling));
+    } else {
+        const SampledPolar polar(offsetsFrom(sampling, 256), phiFastTerms(params, rule));
+        runSampledPass(picture,
+                       PhiFastShader(params, drawing.spiralType, drawing.regionMask, sampling, polar));
+    }
     picture.access().convertTo24Bit();
 }
 
