@@ -97,9 +97,12 @@ private:
 
     // A pixel's samples so far: their sums, the first one's colour and
     // whether another differs from it, whether any is its own.
+    // While the samples agree only their colour and count are kept; the
+    // sums start where one differs (the ones before it all showed first).
     struct PixelSamples {
         light::Sums sums{};
         std::uint32_t first = kPrior;
+        int count = 0;
         bool mixed = false;
         bool own = false;
     };
@@ -136,16 +139,27 @@ private:
     // kPrior where none of its samples is its own.
     std::uint32_t meanOf(const PixelSamples& pixel, int b, int y) {
         if (!pixel.own) return kPrior;
-        if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(pixel.sums);
+        if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(pixel.mixed ? pixel.sums : agreeing(pixel));
         // Samples that all show one colour average to it (light.h).
         return pixel.mixed ? mean_.shown(pixel.sums) : pixel.first;
     }
 
+    // The sums of a pixel's samples while they agree.
+    light::Sums agreeing(const PixelSamples& pixel) const {
+        light::Sums sums{};
+        for (int k = 0; k < pixel.count; ++k) mean_.add(sums, pixel.first);
+        return sums;
+    }
+
     void add(PixelSamples& pixel, std::uint32_t colour) const {
-        mean_.add(pixel.sums, colour);
-        if (pixel.first == kPrior) {
+        if (pixel.mixed) {
+            mean_.add(pixel.sums, colour);
+        } else if (pixel.count == 0 || colour == pixel.first) {
             pixel.first = colour;
-        } else if (colour != pixel.first) {
+            ++pixel.count;
+        } else {
+            pixel.sums = agreeing(pixel);
+            mean_.add(pixel.sums, colour);
             pixel.mixed = true;
         }
     }
