@@ -72,4 +72,25 @@ KESTRUNE_DRAW_BENCH(BM_PhiDraw, sector_sawtooth, 0, "0");
 KESTRUNE_DRAW_BENCH(BM_PhiDraw, colour_classification, 0, "10");
 KESTRUNE_DRAW_BENCH(BM_PhiDraw, archimedean_sum, 1, "0");
 
+// A draw as the renderer's progress line on a terminal watches it: a sink
+// told every position, which turns off the commit of blocks of columns.
+// Beside its unwatched row above, the cost of watching.
+void BM_Watched(benchmark::State& state, void (*draw)(kestrune::Drawing&), Edits edits) {
+    for (auto _ : state) {
+        kestrune::MemoryPanel panel;
+        for (const auto& [n, text] : edits) panel.setText(n, text);
+        kestrune::Picture picture;
+        int last = 0;
+        picture.onProgress([&last](int p) { last = p; });
+        kestrune::Drawing drawing{panel, picture, kestrune::SpiralType{0}, kestrune::RegionMask{1}};
+        draw(drawing);
+        benchmark::DoNotOptimize(picture.surface()->bits());
+        benchmark::DoNotOptimize(last);
+    }
+}
+BENCHMARK_CAPTURE(BM_Watched, k_type0_default, &kestrune::kDraw, {})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Watched, p_type0_default, &kestrune::pDraw, {})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Watched, phi_sector_sawtooth, &kestrune::phiDraw, {{4, "0"}})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

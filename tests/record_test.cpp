@@ -12,6 +12,7 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
+#include "render/draws.h"
 #include "render/faults.h"
 #include "render/fpu.h"
 #include "render/k_draw.h"
@@ -93,6 +94,36 @@ TEST(RenderFigure, DrawsUnderItsOwnControlWordsAndGivesTheCallerItsOwnBack) {
     EXPECT_EQ(after.mxcsr & ~kStatusFlags, host.mxcsr & ~kStatusFlags);
     EXPECT_EQ(pixelSha256(figure.picture), pixelSha256(expected.picture));
     EXPECT_EQ(panelText(figure.panel), panelText(expected.panel));
+}
+
+// The renderer's progress line counts on each kind's passes: the positions
+// a draw sets run up its columns and back to 0 as many times as the kind
+// says, at the window's size and others.
+TEST(RenderFigure, EachDrawKindMakesThePassesItsKindGives) {
+    for (const Sampling sampling : {Sampling{}, Sampling{40, 2, Averaging::Linear, 8}}) {
+        for (const DrawKind& kind : drawKinds()) {
+            for (const int type : {0, 1}) {
+                Record record = recordOf({std::string(kind.name)}, {}, type);
+                record.sampling = sampling;
+                std::vector<int> positions;
+                const Figure figure = renderFigure(record, [&](int p) { positions.push_back(p); });
+                ASSERT_FALSE(figure.stop) << kind.name;
+                int passes = 0, last = 0, highest = 0;
+                for (const int p : positions) {
+                    if (p == 0 && last > 0) ++passes;
+                    highest = std::max(highest, p);
+                    last = p;
+                }
+                const std::string where = std::string(kind.name) + " type " + std::to_string(type) +
+                                          " size " + std::to_string(sampling.size);
+                EXPECT_EQ(passes, kind.passes) << where;
+                EXPECT_EQ(last, 0) << where;
+                if (!sampling.windowGrid()) {
+                    EXPECT_LT(highest, sampling.size) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(RenderFigure, AStoppedDrawEndsTheRunWithItsErrorAndProgress) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/draw_progress.h"
 #include "cli/figure_files.h"
 #include "cli/options.h"
 #include "cli/sweep_run.h"
@@ -33,8 +34,17 @@ void checkReplay(const kestrune::Options& o, const kestrune::Record& record, con
 
 int render(const kestrune::Options& o) {
     const kestrune::Record record = o.record();
-    const kestrune::Figure figure = kestrune::renderFigure(record);
-    if (figure.stop) report(figure.stop->boxText, kestrune::describe(*figure.stop));
+    std::vector<const kestrune::DrawKind*> draws;
+    for (const std::string& name : record.draws)
+        if (const kestrune::DrawKind* kind = kestrune::drawNamed(name)) draws.push_back(kind);
+    kestrune::DrawProgress progress(draws, record.sampling);
+    const kestrune::Figure figure = kestrune::renderFigure(record, progress.sink());
+    if (figure.stop) {
+        progress.clear();
+        report(figure.stop->boxText, kestrune::describe(*figure.stop));
+    } else {
+        progress.finish();
+    }
     checkReplay(o, record, figure);
     // A failed draw leaves no picture that could pass for a figure, unless asked.
     std::vector<kestrune::FileFailure> failures;

@@ -310,7 +310,7 @@ struct Table {
 };
 
 constexpr std::array<DrawKind, kEngineKinds> kEngineKindsTable = {{
-    {"k", "k-based", &kDrawAnySize, kKFields, kKCauses, kKAliasMisreads},
+    {"k", "k-based", &kDrawAnySize, kKFields, kKCauses, kKAliasMisreads, 2},
     {"phi", "phi-based", &phiDrawAnySize, kPhiFields, kPhiCauses},
     {"p", "p-based", &pDrawAnySize, kPFields, kPCauses},
 }};

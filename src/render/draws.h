@@ -62,6 +62,10 @@ struct DrawKind {
     // mask radius, is a gray level to the k-based draw). Front ends say so
     // where such an alias is typed for this draw.
     std::span<const int> aliasMisreads = {};
+    // The passes the draw makes, each setting the progress position after
+    // every column and to 0 at its end: front ends tell from it how far a
+    // figure has come.
+    int passes = 1;
 
     // draw(drawing) under the draws' floating-point environment (fpu.h); the
     // caller's control words are its own again on return, also by an exception.
