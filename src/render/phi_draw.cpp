@@ -1,10 +1,12 @@
 #include "render/phi_draw.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "render/bulk_pass.h"
+#include "render/draw_pool.h"
 #include "render/fast_sine.h"
 #include "render/phi_rules.h"
 #include "render/polar_grid.h"
@@ -278,22 +280,28 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = gray(luminance_.get(i));
 }
 
-// The mask per sum of squares, and per point of a quadrant.
+// The mask per sum of squares, and per point of a quadrant, each worked
+// out on the pool.
 ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask regionMask, Colour background) {
     const PolarTable& table = PolarTable::get();
-    const std::span<bool> admitted = scratch.take<bool>(static_cast<std::size_t>(table.slotCount()));
-    for (std::size_t s = 0; s < admitted.size(); ++s) {
-        admitted[s] = phiMaskAdmits(mask, regionMask, table.squares(static_cast<int>(s)));
-    }
+    const int slots = table.slotCount();
+    const std::span<bool> admitted = scratch.take<bool>(static_cast<std::size_t>(slots));
+    constexpr int kChunk = 2048;
+    DrawPool::shared().run((slots + kChunk - 1) / kChunk, [&](int chunk) {
+        const int end = std::min(slots, (chunk + 1) * kChunk);
+        for (int s = chunk * kChunk; s < end; ++s) {
+            admitted[static_cast<std::size_t>(s)] = phiMaskAdmits(mask, regionMask, table.squares(s));
+        }
+    });
     const std::span<std::uint8_t> quadrant =
         scratch.take<std::uint8_t>(std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide);
-    for (int t = 0; t < fastsine::kQuadrantColumns; ++t) {
+    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         std::uint8_t* column = &quadrant[static_cast<std::size_t>(t) * fastsine::kQuadrantSide];
         for (int u = 0; u <= PolarTable::kReach; ++u) {
             const std::int32_t slot = table.slot(t, u);
             column[u] = slot != 0 && admitted[static_cast<std::size_t>(slot)] ? 1 : 0;
         }
-    }
+    });
     return {admitted, quadrant, background};
 }
 
@@ -310,27 +318,31 @@ Colour hidden(const Rule& rule, const ShownPoints& shown, const PhiColumn& colum
     return shown.background;
 }
 
-// Column t's cells by the rule from row y on, y at the row it is at.
+// Column t's cells by the rule from row y on, y at the row it is at when a
+// fault comes out (kept in a local meanwhile, which the compiler can hold in
+// a register).
 template <class Rule>
 void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& column, int t, Colour* cells,
                 int& y) {
     const PolarTable& table = PolarTable::get();
     const bool faultFree = rule.faultFree();
+    const Colour background = shown.background;
     const std::uint8_t* shownColumn = shown.column(t);
     const double* thetas = table.thetaColumn(t);
-    for (; y <= kLast; ++y) {
-        if (shownColumn[std::abs(y - kCentre)] == 0) {
-            const bool centre = t == 0 && y == kCentre;
-            cells[y] = faultFree && !centre ? shown.background : hidden(rule, shown, column, t, y);
-            continue;
+    for (int row = y; row <= kLast; ++row) {
+        Colour colour = background;
+        if (shownColumn[std::abs(row - kCentre)] == 0) {
+            const bool centre = t == 0 && row == kCentre;
+            y = row;
+            if (!faultFree || centre) colour = hidden(rule, shown, column, t, row);
+        } else if (!rule.fastColour(column, t, row, colour)) {
+            y = row;
+            const auto slot = static_cast<std::size_t>(table.slot(t, row - kCentre));
+            colour = rule.shade({slot, t, row, thetas[row]}, column);
         }
-        Colour colour = 0;
-        if (!rule.fastColour(column, t, y, colour)) {
-            const auto slot = static_cast<std::size_t>(table.slot(t, y - kCentre));
-            colour = rule.shade({slot, t, y, thetas[y]}, column);
-        }
-        cells[y] = colour;
+        cells[row] = colour;
     }
+    y = kLast + 1;
 }
 
 // The pass by one rule: shaded in bulk, each cell the colour its pixel
