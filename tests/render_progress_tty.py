@@ -1,6 +1,7 @@
-"""The renderer's progress line: on a terminal, redrawn in place and ended
-with a line end, cleared before an error; nothing in a pipe; the same
-picture either way. Run as: render_progress_tty.py RENDERER"""
+"""The renderer's progress lines: on a terminal, redrawn in place and ended
+with a line end, cleared before an error; a sweep's with the share of the
+figure being drawn; nothing in a pipe; the same picture either way.
+Run as: render_progress_tty.py RENDERER"""
 
 import os
 import pty
@@ -51,6 +52,17 @@ def main():
         with open(os.path.join(folder, "tty.png"), "rb") as a, open(os.path.join(folder, "pipe.png"), "rb") as b:
             if a.read() != b.read():
                 failures.append("the picture differs on a terminal")
+
+        # A sweep's line tells the share of the figure being drawn.
+        sweep = ["--size", "1024", "--sweep", "k1=400,500", "--out", os.path.join(folder, "s{index}.png")]
+        status, shown = on_terminal(sweep)
+        segments = shown.rstrip().split("\r")[1:]
+        sweep_line = re.compile(r"\d/2 figures(, the next \d+ % drawn)?, \d+\.\d per second, \d+ s left\s*")
+        if status != 0 or not segments or not segments[-1].startswith("2/2 figures, "):
+            failures.append(f"sweep: status {status}, {shown!r}")
+        for drawn in segments:
+            if not sweep_line.fullmatch(drawn):
+                failures.append(f"sweep line {drawn!r}")
 
         # The window's figure is not watched: only its end is shown.
         status, shown = on_terminal(["--out", os.path.join(folder, "512.png")])

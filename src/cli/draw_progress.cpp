@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 namespace kestrune {
 
@@ -24,34 +23,26 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
-DrawProgress::DrawProgress(std::vector<const DrawKind*> draws, const Sampling& sampling)
-    : shown_(::isatty(STDERR_FILENO) == 1),
-      draws_(std::move(draws)),
-      sampling_(sampling),
-      start_(Clock::now()),
-      lastDrawn_(start_) {
-    for (const DrawKind* kind : draws_) totalPasses_ += kind->passes;
+DrawShare::DrawShare(const Record& record) : columns_(record.sampling.size) {
+    for (const std::string& name : record.draws) {
+        if (const DrawKind* kind = drawNamed(name)) {
+            draws_.push_back(kind);
+            totalPasses_ += kind->passes;
+        }
+    }
 }
 
-Picture::ProgressSink DrawProgress::sink() {
-    // The window's figure takes a fraction of a second a draw, and watched
-    // it would lose its block-wise commit of columns: only its end is shown.
-    if (!shown_ || sampling_.windowGrid()) return {};
-    return [this](int x) { position(x); };
-}
-
-void DrawProgress::position(int x) {
+void DrawShare::position(int x) {
     // A pass sets 0 after its last column; 0 after 0 is a pass's first column.
     if (x == 0 && last_ > 0) {
         advance();
     } else {
         last_ = x;
-        columnsDone_ = std::min(x + 1, sampling_.size);
+        columnsDone_ = std::min(x + 1, columns_);
     }
-    if (Clock::now() - lastDrawn_ >= std::chrono::milliseconds(250)) draw();
 }
 
-void DrawProgress::advance() {
+void DrawShare::advance() {
     last_ = 0;
     columnsDone_ = 0;
     ++passesDone_;
@@ -62,24 +53,45 @@ void DrawProgress::advance() {
     }
 }
 
-double DrawProgress::fraction() const {
-    if (totalPasses_ == 0) return 1;
-    const double passes = passesDone_ + static_cast<double>(columnsDone_) / sampling_.size;
+double DrawShare::fraction() const {
+    if (done() || totalPasses_ == 0) return 1;
+    const double passes = passesDone_ + static_cast<double>(columnsDone_) / columns_;
     return std::min(1.0, passes / totalPasses_);
+}
+
+std::string DrawShare::where() const {
+    if (done()) return "";
+    const DrawKind& kind = *draws_[draw_];
+    std::string text = "draw " + std::to_string(draw_ + 1) + " of " + std::to_string(draws_.size()) + " (" +
+                       std::string(kind.name) + ")";
+    if (kind.passes > 1) text += ", pass " + std::to_string(pass_ + 1) + " of " + std::to_string(kind.passes);
+    return text + ", column " + std::to_string(columnsDone_) + " of " + std::to_string(columns_);
+}
+
+DrawProgress::DrawProgress(const Record& record)
+    : shown_(::isatty(STDERR_FILENO) == 1),
+      watched_(shown_ && worthWatching(record.sampling)),
+      share_(record),
+      start_(Clock::now()),
+      lastDrawn_(start_) {}
+
+Picture::ProgressSink DrawProgress::sink() {
+    if (!watched_) return {};
+    return [this](int x) { position(x); };
+}
+
+void DrawProgress::position(int x) {
+    share_.position(x);
+    if (Clock::now() - lastDrawn_ >= std::chrono::milliseconds(250)) draw();
 }
 
 std::string DrawProgress::text() const {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const std::size_t count = draws_.size();
-    if (draw_ >= count)
+    const std::size_t count = share_.count();
+    if (share_.done())
         return std::to_string(count) + (count == 1 ? " draw" : " draws") + " done in " + clockText(seconds);
-    const DrawKind& kind = *draws_[draw_];
-    std::string text = "draw " + std::to_string(draw_ + 1) + " of " + std::to_string(count) + " (" +
-                       std::string(kind.name) + ")";
-    if (kind.passes > 1) text += ", pass " + std::to_string(pass_ + 1) + " of " + std::to_string(kind.passes);
-    text += ", column " + std::to_string(columnsDone_) + " of " + std::to_string(sampling_.size);
-    const double done = fraction();
-    text += ", " + std::to_string(static_cast<int>(done * 100)) + " %";
+    const double done = share_.fraction();
+    std::string text = share_.where() + ", " + std::to_string(static_cast<int>(done * 100)) + " %";
     // The time left once there is enough behind to tell it from.
     if (seconds >= 1 && done > 0) text += ", " + clockText(seconds * (1 - done) / done) + " left";
     return text;
@@ -103,7 +115,7 @@ void DrawProgress::clear() {
 
 void DrawProgress::finish() {
     if (!shown_) return;
-    draw_ = draws_.size();
+    share_.finished();
     draw();
     std::fputc('\n', stderr);
 }

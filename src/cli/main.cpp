@@ -34,10 +34,7 @@ void checkReplay(const kestrune::Options& o, const kestrune::Record& record, con
 
 int render(const kestrune::Options& o) {
     const kestrune::Record record = o.record();
-    std::vector<const kestrune::DrawKind*> draws;
-    for (const std::string& name : record.draws)
-        if (const kestrune::DrawKind* kind = kestrune::drawNamed(name)) draws.push_back(kind);
-    kestrune::DrawProgress progress(draws, record.sampling);
+    kestrune::DrawProgress progress(record);
     const kestrune::Figure figure = kestrune::renderFigure(record, progress.sink());
     if (figure.stop) {
         progress.clear();

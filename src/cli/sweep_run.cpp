@@ -12,11 +12,13 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "cli/draw_progress.h"
 #include "cli/manifest_file.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
@@ -281,6 +283,17 @@ int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
     return kOk;
 }
 
+// On a terminal, a large figure's draws tell the line how far they are.
+Picture::ProgressSink watch(ProgressLine& progress, const SweepJob& job, std::uint64_t i) {
+    if (!progress.shown()) return {};
+    const Record record = job.sweep.apply(job.base, job.sweep.valuesAt(i));
+    if (!worthWatching(record.sampling)) return {};
+    return [&progress, share = std::make_shared<DrawShare>(record)](int x) {
+        share->position(x);
+        progress.figurePart(share->fraction());
+    };
+}
+
 }  // namespace
 
 int runSweep(const SweepJob& job) {
@@ -295,7 +308,7 @@ int runSweep(const SweepJob& job) {
     FigureWriter writer(job, manifest ? &*manifest : nullptr, progress);
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
         if (done.contains(i)) continue;
-        if (!writer.push(i, renderSweepFigure(job.sweep, job.base, i))) break;
+        if (!writer.push(i, renderSweepFigure(job.sweep, job.base, i, watch(progress, job, i)))) break;
     }
     const int status = writer.finish();
     if (status != kNotWritten) progress.finish();
