@@ -634,8 +634,11 @@ private:
                 first.levels(count, fastTerms(chunk, at, 0, 1, g1.n), theta, g1.n, 127);
                 second.levels(count, fastTerms(chunk, at, 1, 1, g2.n), theta, g2.n, 127);
                 break;
+            // Only q > 500 counts: Round(((Sin(x) + 1) / 2) × 1001) > 500
+            // exactly where Sin(x) + 1 > 1, which the light/dark decision
+            // gives wherever it decides (there |sin x| > 2^−36).
             case PhiRule::Sawtooth:
-                second.levels(count, fastTerms(chunk, at, 0, 1, g2.n), theta, g2.n, 1001);
+                second.lightness(count, fastTerms(chunk, at, 0, 1, g2.n), theta, g2.n);
                 break;
         }
         for (int y = 0; y < count; ++y) {
@@ -672,12 +675,13 @@ private:
         return true;
     }
 
-    bool sawtoothColour(int q, double theta, Colour& colour) const {
+    // upper: whether q > 500 (1 or 0), or negative where undecided.
+    bool sawtoothColour(int upper, double theta, Colour& colour) const {
         const std::int64_t a = shiftedAngleOf(theta);
-        if (q < 0 || a < kLeastAngle || a > kGreatestAngle) return false;
+        if (upper < 0 || a < kLeastAngle || a > kGreatestAngle) return false;
         const Captured<std::int32_t>& sigma = phases_[static_cast<std::size_t>(a - kLeastAngle)];
         if (sigma.fault != Fault::None) return false;
-        const std::size_t at = 2 * static_cast<std::size_t>(sigma.value + kPhaseReach) + (q > 500 ? 1 : 0);
+        const std::size_t at = 2 * static_cast<std::size_t>(sigma.value + kPhaseReach) + (upper != 0 ? 1 : 0);
         if (luminance_[at].fault != Fault::None) return false;
         colour = gray(luminance_[at].value);
         return true;
