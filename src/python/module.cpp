@@ -71,11 +71,17 @@ kestrune::Sampling samplingOf(int size, int supersample, const std::string& aver
     return sampling;
 }
 
+using SamplingTuple = std::tuple<int, int, std::string, int>;  // size, supersample, average, depth
+
+SamplingTuple samplingTuple(const kestrune::Sampling& sampling) {
+    return {sampling.size, sampling.supersample, std::string(kestrune::averagingName(sampling.averaging)),
+            sampling.depth};
+}
+
 // The sampling a render asks for: base changed by the parts given as texts
 // (keys "size", "ppd", "deg", "supersample", "average", "depth"), with the
 // renderer's checks and messages spelt as keywords (ValueError).
-std::tuple<int, int, std::string, int> resolveSampling(const std::tuple<int, int, std::string, int>& base,
-                                                       const std::map<std::string, std::string>& given) {
+SamplingTuple resolveSampling(const SamplingTuple& base, const std::map<std::string, std::string>& given) {
     kestrune::Sampling sampling = std::apply(samplingOf, base);
     const auto text = [&](const char* key) -> std::optional<std::string> {
         const auto found = given.find(key);
@@ -87,8 +93,7 @@ std::tuple<int, int, std::string, int> resolveSampling(const std::tuple<int, int
         if (const auto value = text(key))
             kestrune::setSamplingOption(kestrune::kKeywords, key, *value, sampling);
     }
-    return {sampling.size, sampling.supersample, std::string(kestrune::averagingName(sampling.averaging)),
-            sampling.depth};
+    return samplingTuple(sampling);
 }
 
 kestrune::Record recordOf(const RecordState& state) {
@@ -246,6 +251,7 @@ struct SweepFigure {
     std::vector<py::bytes> texts;
     int spiralType = 0;
     int regionMask = 1;
+    SamplingTuple sampling;  // the base's, or the combination's where it sweeps one
     RenderResult result;
 };
 
@@ -481,9 +487,10 @@ public:
         std::vector<kestrune::SweepAxis> parsed;
         for (const auto& [name, values] : axes) {
             if (const auto* spec = std::get_if<std::string>(&values)) {
-                parsed.push_back(kestrune::SweepAxis::parse(name + "=" + *spec));
+                parsed.push_back(kestrune::SweepAxis::parse(name + "=" + *spec, kestrune::KeySet::SweepKeys));
             } else {
-                parsed.push_back(kestrune::SweepAxis::of(name, std::get<std::vector<std::string>>(values)));
+                parsed.push_back(kestrune::SweepAxis::of(name, std::get<std::vector<std::string>>(values),
+                                                         kestrune::KeySet::SweepKeys));
             }
         }
         sweep_ = kestrune::Sweep(std::move(parsed));
@@ -500,9 +507,12 @@ public:
     SweepFigure render(const RecordState& base, std::uint64_t i, const py::object& progress) const {
         if (i >= sweep_.size()) throw py::index_error();
         const kestrune::Record start = recordOf(base);
+        // The image is made before the draw, at the combination's own sampling.
+        const kestrune::Sampling sampling = sweep_.apply(start, sweep_.valuesAt(i)).sampling;
         kestrune::SweepFigure done;
         SweepFigure out;
-        out.result = rendered(start.sampling, progress, [&](const kestrune::Picture::ProgressSink& sink) {
+        out.sampling = samplingTuple(sampling);
+        out.result = rendered(sampling, progress, [&](const kestrune::Picture::ProgressSink& sink) {
             done = kestrune::renderSweepFigure(sweep_, start, i, sink);
             return std::move(done.figure);
         });
@@ -720,5 +730,6 @@ PYBIND11_MODULE(_kestrune, m) {
         .def_readonly("texts", &SweepFigure::texts)
         .def_readonly("spiral_type", &SweepFigure::spiralType)
         .def_readonly("region_mask", &SweepFigure::regionMask)
+        .def_readonly("sampling", &SweepFigure::sampling)
         .def_readonly("result", &SweepFigure::result);
 }

@@ -87,6 +87,30 @@ def test_a_sweep_draws_every_figure_at_its_sampling(tmp_path):
         np.testing.assert_array_equal(kestrune.render(figure.record).image, figure.image)
 
 
+def test_a_swept_sampling_is_the_renderers_sweep_to_the_byte(tmp_path):
+    figures = list(kestrune.sweep(size=[16, 40], depth=(8, 16), k1=[500, 900]))
+    renderer(tmp_path, ["--sweep", "size=16,40", "--sweep", "depth=8,16", "--sweep", "k1=500,900",
+                        "--out", "cli-{index}.png"])
+    assert [(f.record.size, f.record.depth) for f in figures] == [
+        (size, depth) for size in (16, 40) for depth in (8, 16) for _ in range(2)]
+    for index, figure in enumerate(figures):
+        figure.save(tmp_path / "f.png")
+        assert (tmp_path / "f.png").read_bytes() == (tmp_path / f"cli-{index}.png").read_bytes()
+
+
+@pytest.mark.parametrize("options, message", [
+    ({"size": [16, 40], "ppd": 10}, "a swept size gives each figure its size, which ppd and deg would fix"),
+    ({"size": [16, 15]}, "size takes 16 to 8192, not '15'"),
+    ({"supersample": range(8, 10)}, "supersample takes 1 to 8, not '9'"),
+    ({"average": ["linear", "gamma"]}, "average takes linear or encoded, not 'gamma'"),
+])
+def test_a_swept_sampling_it_cannot_draw_is_refused_before_any_draw(options, message):
+    seen = []
+    with pytest.raises(ValueError, match=message):
+        next(kestrune.sweep(progress=seen.append, **options))
+    assert not seen
+
+
 def test_the_dpi_is_the_renderers_phys(tmp_path):
     figure = kestrune.render(size=64)
     renderer(tmp_path, ["--size", "64", "--dpi", "300", "--out", "cli.png"])

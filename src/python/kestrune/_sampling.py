@@ -61,7 +61,7 @@ def _average_text(name: str, value: object) -> str:
     return value
 
 
-_TEXT: Dict[str, Callable[[str, object], str]] = {
+TEXT: Dict[str, Callable[[str, object], str]] = {
     "size": _whole_text, "supersample": _whole_text, "depth": _whole_text, "ppd": _number_text,
     "deg": _number_text, "average": _average_text}
 
@@ -75,7 +75,7 @@ def resolve(base: Sampling, given: Mapping[str, Any]) -> Sampling:
     (``ppd=37.3 × deg=10.1 is not a whole number of pixels …``); TypeError
     for a value of the wrong type.
     """
-    texts: Dict[str, str] = {name: _TEXT[name](name, value) for name, value in given.items() if value is not None}
+    texts: Dict[str, str] = {name: TEXT[name](name, value) for name, value in given.items() if value is not None}
     if not texts:
         return base
     return Sampling(*_kestrune.resolve_sampling((base.size, base.supersample, base.average, base.depth), texts))

@@ -2,13 +2,20 @@
 
 from __future__ import annotations
 
-from typing import Iterable, Iterator, List, Optional, Tuple, Union
+from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _fields, _kestrune, _panel, _sampling, _text
 from ._figure import Draws, Figure, Progress, Record, make_record, run, start, state
 from ._sampling import Number
 
 Values = Union[str, Iterable[Union[int, str]]]
+
+
+_SAMPLING_AXES = ("size", "supersample", "average", "depth")
+
+
+def _sampling_axis(name: str, values: Iterable[object]) -> Tuple[str, Union[str, List[bytes]]]:
+    return name, [_text.encode(_sampling.TEXT[name](name, v)) for v in values]
 
 
 def _axis(name: str, values: Values) -> Tuple[str, Union[str, List[bytes]]]:
@@ -27,9 +34,11 @@ def _axis(name: str, values: Values) -> Tuple[str, Union[str, List[bytes]]]:
 
 
 def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None, *,
-          keep_going: bool = False, size: Optional[int] = None, ppd: Optional[Number] = None,
-          deg: Optional[Number] = None, supersample: Optional[int] = None, average: Optional[str] = None,
-          depth: Optional[int] = None, progress: Optional[Progress] = None, **values: Values) -> Iterator[Figure]:
+          keep_going: bool = False, size: Union[None, int, Sequence[int]] = None, ppd: Optional[Number] = None,
+          deg: Optional[Number] = None, supersample: Union[None, int, Sequence[int]] = None,
+          average: Union[None, str, List[str], Tuple[str, ...]] = None,
+          depth: Union[None, int, Sequence[int]] = None, progress: Optional[Progress] = None,
+          **values: Values) -> Iterator[Figure]:
     """Yields the figures of every combination of the values.
 
     The order is that of kestrune-render's ``--sweep``: the first name varies
@@ -47,7 +56,11 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         `keep_going` the partial figure is yielded instead, its error in
         ``figure.error``.
     size, ppd, deg, supersample, average, depth : optional
-        Every figure's sampling, as for `render` (not swept).
+        Every figure's sampling, as for `render`. A list, tuple or range of
+        size, supersample, average or depth sweeps it: these axes vary
+        slowest, in the order size, supersample, average, depth, before the
+        fields'. A swept size cannot go with ppd or deg, which fix the
+        figure's width.
     progress : callable, optional
         Told the progress positions of each figure's draws, as for `render`.
     **values
@@ -61,16 +74,26 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         One per combination; each record is its own: ``figure.record`` makes
         it again.
     """
-    order = _kestrune.SweepOrder([_axis(name, v) for name, v in values.items()])
-    panel, draw_names = start(base, draws, {}, values)
     given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
              "depth": depth}
+    # A list, tuple or range of a sampling keyword is an axis; one value is every figure's.
+    swept = []
+    for name in _SAMPLING_AXES:
+        axis = given[name]
+        if isinstance(axis, (list, tuple, range)):
+            swept.append(_sampling_axis(name, axis))
+            del given[name]
+    if swept and swept[0][0] == "size" and (ppd is not None or deg is not None):
+        raise ValueError("a swept size gives each figure its size, which ppd and deg would fix; "
+                         "sweep the size alone, or give ppd and deg without it")
+    order = _kestrune.SweepOrder(swept + [_axis(name, v) for name, v in values.items()])
+    panel, draw_names = start(base, draws, {}, values)
     sampling = _sampling.resolve(base.sampling if isinstance(base, Record) else _sampling.WINDOW, given)
     base_state = state(make_record(panel, draw_names, sampling))
     for index in range(len(order)):
         made = order.render(base_state, index, progress)  # the engine's combination, as kestrune-render's
         record = make_record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names,
-                             sampling)
+                             _sampling.Sampling(*made.sampling))
         figure = run(record, made.result)
         if figure.error is not None and not keep_going:
             raise figure.error
