@@ -288,6 +288,13 @@ struct Findings {
 double slackInLevels(const Quantiser& q, Ext product, Ext x) {
     return q.scale / 2.0 * 0x1p-62 * static_cast<double>(std::fabs(product) + std::fabs(x));
 }
+// The same for the kernels of terms from a quadrant (fast_sine_kernel.inc),
+// which form and reduce x in plain doubles: the term's slack is its
+// distance from the x87's.
+double quadrantSlackInLevels(const Quantiser& q, Ext product, Ext x, double termSlack) {
+    return q.scale / 2.0 *
+           (0x1p-52 * static_cast<double>(std::fabs(product) + std::fabs(x)) + 0x1p-50 + termSlack);
+}
 double marginFactor(double slack) { return 1 + slack * 0x1p40; }
 
 // Arguments as the draws form them, T + n × θ with T extended, for one n.
@@ -297,9 +304,48 @@ struct Formed {
     std::vector<double> thetas;
 };
 
+// Which kernels take the arguments: those of given terms in double-double,
+// or those of terms from a quadrant, rows read forward (u = 0, 1, …) or
+// mirrored (u = −(count − 1) … 0, the quadrant read backwards).
+enum class Kernels { Given, Quadrant, QuadrantMirrored };
+
+// A term as a quadrant holds it: rounded to a double, its slack the
+// rounding.
+double quadrantSlack(Ext term) { return static_cast<double>(std::fabs(term - static_cast<double>(term))); }
+
+// The answers (and values) of the kernels of terms from a quadrant.
+std::vector<std::int16_t> quadrantAnswers(const Quantiser& q, Path path, double margin, const Formed& args,
+                                          bool mirrored, std::vector<double>* values) {
+    const int count = static_cast<int>(args.terms.size());
+    std::vector<double> hi(static_cast<std::size_t>(count) + 8, 0), slack(hi.size(), 0), theta(args.thetas);
+    for (std::size_t i = 0; i < args.terms.size(); ++i) {
+        hi[i] = static_cast<double>(args.terms[i]);
+        slack[i] = quadrantSlack(args.terms[i]);
+    }
+    if (mirrored) std::reverse(theta.begin(), theta.end());
+    const fastsine::QuadrantRows rows{
+        hi.data(), slack.data(), theta.data(), 1, static_cast<double>(args.n), mirrored ? 1 - count : 0,
+        count};
+    std::vector<std::int16_t> out(static_cast<std::size_t>(count));
+    if (values) values->assign(out.size(), 0);
+    if (q.scale == 0) {
+        fastsine::quadrantLightness(path, rows, 0, count, margin, out.data());
+    } else {
+        fastsine::quadrantLevels(path, rows, 0, count, q.scale, q.mirrored, margin, out.data(),
+                                 values ? values->data() : nullptr);
+    }
+    if (mirrored) {
+        std::reverse(out.begin(), out.end());
+        if (values) std::reverse(values->begin(), values->end());
+    }
+    return out;
+}
+
 // The fast answers (and values before rounding) for args at a margin.
 std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double margin, const Formed& args,
-                                      std::vector<double>* values = nullptr) {
+                                      Kernels kernels, std::vector<double>* values = nullptr) {
+    if (kernels != Kernels::Given)
+        return quadrantAnswers(q, path, margin, args, kernels == Kernels::QuadrantMirrored, values);
     const auto count = (args.terms.size() + 3) / 4 * 4;
     std::vector<double> hi(count, NAN), lo(count, NAN), slack(count, NAN), theta(count, 0);
     for (std::size_t i = 0; i < args.terms.size(); ++i) {
@@ -333,10 +379,11 @@ std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double marg
 
 // Arguments through one path's kernel at the given margin, each answer held
 // to the x87's.
-void compare(const Quantiser& q, Path path, double margin, const Formed& args, Findings& found) {
+void compare(const Quantiser& q, Path path, double margin, const Formed& args, Findings& found,
+             Kernels kernels = Kernels::Given) {
     std::vector<double> values;
-    const std::vector<std::int16_t> out = fastAnswers(q, path, margin, args, &values);
-    const std::vector<std::int16_t> bare = fastAnswers(q, path, 0, args);
+    const std::vector<std::int16_t> out = fastAnswers(q, path, margin, args, kernels, &values);
+    const std::vector<std::int16_t> bare = fastAnswers(q, path, 0, args, kernels);
     for (std::size_t i = 0; i < args.terms.size(); ++i) {
         Ext value = 0;
         const Ext x = sineArgument({args.n, 1.0, 1.0}, args.terms[i], args.thetas[i]);
@@ -347,7 +394,10 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
         }
         if (q.scale == 0 || q.aboveMiddle || std::fabs(x) >= fastsine::kReach) continue;
         const double difference = std::fabs(values[i] - static_cast<double>(value));
-        const double slack = slackInLevels(q, static_cast<Ext>(args.n) * args.thetas[i], x);
+        const Ext product = static_cast<Ext>(args.n) * args.thetas[i];
+        const double slack = kernels == Kernels::Given
+                                 ? slackInLevels(q, product, x)
+                                 : quadrantSlackInLevels(q, product, x, quadrantSlack(args.terms[i]));
         found.largestDifference = std::max(found.largestDifference, difference);
         found.largestShare = std::max(found.largestShare, difference / (0x1.2p-40 + slack));
         if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
@@ -358,8 +408,9 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
     }
 }
 
-void compare(const Quantiser& q, Path path, double margin, const std::vector<Ext>& xs, Findings& found) {
-    compare(q, path, margin, {0, xs, std::vector<double>(xs.size(), 0.0)}, found);
+void compare(const Quantiser& q, Path path, double margin, const std::vector<Ext>& xs, Findings& found,
+             Kernels kernels = Kernels::Given) {
+    compare(q, path, margin, {0, xs, std::vector<double>(xs.size(), 0.0)}, found, kernels);
 }
 
 // x and its extended neighbours: every one within 1024 steps of the
@@ -432,7 +483,7 @@ Formed formedNear(Ext base, int choice) {
 
 // Next to every boundary: the arguments themselves (n = 0), or formed as
 // T + n × θ.
-Findings acrossBoundaries(Path path, double margin, bool formed = false) {
+Findings acrossBoundaries(Path path, double margin, bool formed = false, Kernels kernels = Kernels::Given) {
     Findings found;
     for (const Quantiser& q : kQuantisers) {
         const int boundaries = q.scale == 0 || q.aboveMiddle ? 1 : q.scale;
@@ -440,9 +491,9 @@ Findings acrossBoundaries(Path path, double margin, bool formed = false) {
             int choice = b;
             for (const Ext base : boundaryArguments(q, b)) {
                 if (formed) {
-                    compare(q, path, margin, formedNear(base, choice++), found);
+                    compare(q, path, margin, formedNear(base, choice++), found, kernels);
                 } else {
-                    compare(q, path, margin, neighbours(base), found);
+                    compare(q, path, margin, neighbours(base), found, kernels);
                 }
             }
         }
@@ -500,6 +551,32 @@ TEST(FastSine, WithoutTheMarginAnswersDiffer) {
     report("margin 0, formed", formed);
     EXPECT_GT(found.mismatches, 0);
     EXPECT_GT(formed.mismatches, 0);
+}
+
+// The kernels of terms from a quadrant, which form x in plain doubles: the
+// same arguments, the x87's terms rounded to doubles with the rounding as
+// their slack, read forward (as they are) and mirrored (formed as T + n ×
+// θ); and without the margin, answers unlike the x87's.
+TEST(FastSine, FromAQuadrantTheFastAnswerIsTheX87s) {
+    for (Path path : fastPaths()) {
+        // Mirrored rows with the arguments formed as T + n × θ.
+        for (const Kernels kernels : {Kernels::Quadrant, Kernels::QuadrantMirrored}) {
+            const bool formed = kernels == Kernels::QuadrantMirrored;
+            const Findings found = acrossBoundaries(path, fastsine::margin(), formed, kernels);
+            const std::string name =
+                std::string(nameOf(path)) + (formed ? ", quadrant mirrored, formed" : ", quadrant");
+            report(name.c_str(), found);
+            EXPECT_EQ(found.mismatches, 0) << name;
+            EXPECT_GT(found.decided, 0) << name;
+            EXPECT_LT(found.largestShare, 1) << name;
+            EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000) << name;
+        }
+    }
+    fastsine::testing::setMargin(0);
+    const Findings bare = acrossBoundaries(fastsine::bestPath(), fastsine::margin(), true, Kernels::Quadrant);
+    fastsine::testing::setMargin(fastsine::kMargin);
+    report("quadrant, margin 0", bare);
+    EXPECT_GT(bare.mismatches, 0);
 }
 
 // Whole figures: every point of the grid with the panel's default gratings,

@@ -75,6 +75,24 @@ void lightness(Path p, const ArgumentRows& rows, int count, double m, std::int16
     }
 }
 
+void quadrantLevels(Path p, const QuadrantRows& rows, int from, int to, int scale, bool mirrored, double m,
+                    std::int16_t* out, double* values) {
+    const double halfScale = scale / 2.0;
+    if (p == Path::Avx2) {
+        avx2::quadrantLevelsKernel(rows, from, to, halfScale, mirrored, m, out, values);
+    } else {
+        sse2::quadrantLevelsKernel(rows, from, to, halfScale, mirrored, m, out, values);
+    }
+}
+
+void quadrantLightness(Path p, const QuadrantRows& rows, int from, int to, double m, std::int16_t* out) {
+    if (p == Path::Avx2) {
+        avx2::quadrantLightnessKernel(rows, from, to, m, out);
+    } else {
+        sse2::quadrantLightnessKernel(rows, from, to, m, out);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

@@ -54,6 +54,13 @@
 // that. Where x's slack counts, a lane's margin grows with it in the same
 // proportion: margin × (1 + 2^40 × halfScale × slack), so that the margin
 // stays a thousand times the lane's whole bound, and a margin of 0 is 0.
+// Rows whose terms come from a quadrant (the k- and p-based draws) form x
+// more cheaply, in plain doubles: p = n × θ and x = T + p each rounded once
+// (2^−53 of its size, the x87's 2^−64 besides) and the reduction by π with
+// j × P1 and j × P2 exact and three roundings of values below 2 (2^−50 in
+// all), so their slack is 2^−52 × (|p| + |x|) + 2^−50 plus the term's; on
+// the default panels a few 2^−40 level units, so the margin grows by a
+// factor of a few at most and the fallbacks stay as they were.
 // The light/dark decision needs only the sign of sin y: where
 // |y| > 2 × margin / 63.5 (the lane's margin, with halfScale 63.5),
 // |sin x| > 2^−36, and FSIN is within 2^−49.3 of it (the j-th multiple of π
@@ -61,6 +68,7 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -109,6 +117,14 @@ inline constexpr std::int16_t kUndecided = -1;
 void levels(Path path, const ArgumentRows& rows, int count, int scale, bool mirrored, double margin,
             std::int16_t* out, double* values = nullptr);
 void lightness(Path path, const ArgumentRows& rows, int count, double margin, std::int16_t* out);
+
+// The same for the rows from … to − 1 (any rows) of a column whose terms
+// come from a quadrant, out and values indexed by row; the argument is
+// formed and reduced in plain doubles, its slack in fast_sine_kernel.inc.
+void quadrantLevels(Path path, const QuadrantRows& rows, int from, int to, int scale, bool mirrored,
+                    double margin, std::int16_t* out, double* values = nullptr);
+void quadrantLightness(Path path, const QuadrantRows& rows, int from, int to, double margin,
+                       std::int16_t* out);
 
 // An x87 term split exactly: hi + lo (an extended value has 64
 // significant bits), slack 0.
@@ -175,6 +191,33 @@ struct RadialTerm {
 void countPoints(int points);
 void countFallback(bool tie);
 
+// The rows of a column asked for a sine: up to kMost runs from[i] … to[i] − 1,
+// in order and apart.
+struct Runs {
+    static constexpr int kMost = 4;
+    int count = 0;
+    int from[kMost] = {};
+    int to[kMost] = {};
+
+    // The rows from … to − 1 after the runs so far (none if empty).
+    void add(int first, int end) {
+        if (first >= end) return;
+        from[count] = first;
+        to[count] = end;
+        ++count;
+    }
+    // These runs less row y.
+    Runs without(int y) const {
+        Runs less;
+        for (int i = 0; i < count; ++i) {
+            const bool inside = from[i] <= y && y < to[i];
+            less.add(from[i], inside ? y : to[i]);
+            if (inside) less.add(y + 1, to[i]);
+        }
+        return less;
+    }
+};
+
 // One grating's sines down a column of a pass, worked out before its
 // points: a level or a light/dark decision per row, or none where the fast
 // path leaves the row to the x87.
@@ -193,22 +236,39 @@ public:
 
     // The arguments of the rows 0 … rows − 1: row y's point lies at (t,
     // firstU + y) off the grid's centre, its θ is thetas[y] and its radial
-    // term as term says; asked(y) says whether it needs a sine from here
-    // (the point is shaded); n is the grating's spiral count.
+    // term as term says; the rows in asked need a sine from here (their
+    // points are shaded); n is the grating's spiral count.
+    void levels(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n, int scale,
+                bool mirrored = false) {
+        const double m = margin();
+        ask(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
+            quadrantLevels(path_, rows, from, to, scale, mirrored, m, out_);
+        });
+    }
+    void lightness(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n) {
+        const double m = margin();
+        ask(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
+            quadrantLightness(path_, rows, from, to, m, out_);
+        });
+    }
+
+    // The same with asked(y) saying whether row y needs a sine from here.
     template <class Asked>
+    requires std::predicate<Asked&, int>
     void levels(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n, int scale,
                 bool mirrored = false) {
-        const int count = gather(at, term, asked, n);
-        if (count < 0) return;
-        fastsine::levels(path_, rows_, count, scale, mirrored, margin(), out_);
-        markNotAsked(at.rows);
+        const double m = margin();
+        askWhere(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
+            quadrantLevels(path_, rows, from, to, scale, mirrored, m, out_);
+        });
     }
     template <class Asked>
+    requires std::predicate<Asked&, int>
     void lightness(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n) {
-        const int count = gather(at, term, asked, n);
-        if (count < 0) return;
-        fastsine::lightness(path_, rows_, count, margin(), out_);
-        markNotAsked(at.rows);
+        const double m = margin();
+        askWhere(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
+            quadrantLightness(path_, rows, from, to, m, out_);
+        });
     }
 
     // The same with the rows' terms given: term(y) is row y's (kNoTerm
@@ -265,34 +325,57 @@ private:
         }
     }
 
-    // Every row's term (NaN where not asked) and θ, padded to whole
-    // vectors; the count, or −1 where the path is the x87's.
-    template <class Asked>
-    int gather(const Column& at, const RadialTerm& term, Asked& asked, std::int32_t n) {
+    // The rows asked of a column whose terms come from a quadrant: each run
+    // through kernel(rows, from, to), the other rows marked not asked;
+    // nothing where the path is the x87's.
+    template <class Kernel>
+    void ask(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n, Kernel&& kernel) {
+        if (!start()) return;
+        const QuadrantRows rows = quadrantRows(at, term, n);
+        int y = 0, count = 0;
+        for (int i = 0; i < (term.none ? 0 : asked.count); ++i) {
+            for (; y < asked.from[i]; ++y) out_[y] = kNotAsked;
+            kernel(rows, asked.from[i], asked.to[i]);
+            count += asked.to[i] - asked.from[i];
+            y = asked.to[i];
+        }
+        for (; y < at.rows; ++y) out_[y] = kNotAsked;
+        countPoints(count);
+    }
+
+    // ask with asked(y) per row: each run of asked rows through the kernel
+    // as it ends.
+    template <class Asked, class Kernel>
+    void askWhere(const Column& at, const RadialTerm& term, Asked& asked, std::int32_t n, Kernel&& kernel) {
+        if (!start()) return;
+        const QuadrantRows rows = quadrantRows(at, term, n);
+        int count = 0, from = -1;
+        for (int y = 0; y < at.rows; ++y) {
+            if (!term.none && asked(y)) {
+                ++count;
+                if (from < 0) from = y;
+                continue;
+            }
+            out_[y] = kNotAsked;
+            if (from >= 0) kernel(rows, from, y);
+            from = -1;
+        }
+        if (from >= 0) kernel(rows, from, at.rows);
+        countPoints(count);
+    }
+
+    // Whether the path is a fast one, noted for the answers.
+    bool start() {
         path_ = path();
         fast_ = path_ != Path::X87;
-        if (!fast_) return -1;
+        return fast_;
+    }
+
+    static QuadrantRows quadrantRows(const Column& at, const RadialTerm& term, std::int32_t n) {
+        if (term.none) return {};  // no row is asked
         const std::size_t column = static_cast<std::size_t>(std::abs(at.t)) * kQuadrantSide;
-        const double* hi = term.hi + column;
-        const double* slack = term.slack + column;
-        int count = 0;
-        for (int y = 0; y < at.rows; ++y) {
-            const bool ask = !term.none && asked(y);
-            const auto u = static_cast<std::size_t>(std::abs(at.firstU + y));
-            termHi_[y] = ask ? term.sign * hi[u] : NAN;  // a sign change, exact
-            termSlack_[y] = ask ? slack[u] : NAN;
-            theta_[y] = at.thetas[y];
-            count += ask ? 1 : 0;
-        }
-        countPoints(count);
-        const int padded = (at.rows + 3) / 4 * 4;
-        for (int y = at.rows; y < padded; ++y) {
-            termHi_[y] = termSlack_[y] = NAN;
-            theta_[y] = 0;
-        }
-        rows_ = {TermKind::Given,        termHi_, zeros_, termSlack_, nullptr, theta_,
-                 static_cast<double>(n), 0,       0,      0,          0};
-        return padded;
+        return {term.hi + column,       term.slack + column, at.thetas, term.sign,
+                static_cast<double>(n), at.firstU,           at.rows};
     }
 
     template <class Term>
@@ -323,7 +406,6 @@ private:
     Path path_ = Path::X87;
     bool fast_ = false;
     ArgumentRows rows_{};
-    alignas(32) static constexpr double zeros_[kRows] = {};
     alignas(32) double termHi_[kRows];
     alignas(32) double termLo_[kRows];
     alignas(32) double termSlack_[kRows];

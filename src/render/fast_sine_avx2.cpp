@@ -20,6 +20,7 @@ inline V sineLanes(V y) { return Sleef_sind4_u10avx2(y); }
 inline V logLanes(V v) { return Sleef_logd4_u10avx2(v); }
 inline V atanLanes(V v) { return Sleef_atand4_u10avx2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd256(v); }
+inline V reversed(V v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 constexpr V kLaneIndex = {0, 1, 2, 3};
 
 }  // namespace

@@ -14,7 +14,11 @@ namespace kestrune::fastsine {
     void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);           \
     void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);                      \
     void sampleTermsKernel(const SampleRows& rows, int count, double* hi, double* slack);                  \
-    void anglesKernel(double t, const double* us, int count, double* alpha);
+    void anglesKernel(double t, const double* us, int count, double* alpha);                               \
+    void quadrantLevelsKernel(const QuadrantRows& rows, int from, int to, double halfScale, bool mirrored, \
+                              double margin, std::int16_t* out, double* values);                           \
+    void quadrantLightnessKernel(const QuadrantRows& rows, int from, int to, double margin,                \
+                                 std::int16_t* out);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

@@ -51,4 +51,20 @@ struct SampleRows {
     double factor;
 };
 
+// A column's rows whose radial terms come from a quadrant's column (the
+// terms of one |t|, by |u|): row i's point lies at u = firstU + i, its term
+// is sign × hi[|u|] (a sign change, exact), within slack[|u|] of the x87's,
+// and its θ is theta[i]. theta holds rows values; hi and slack reach every
+// |u| of the rows and of the whole vectors past the last (the quadrant's
+// side).
+struct QuadrantRows {
+    const double* hi;
+    const double* slack;
+    const double* theta;
+    double sign;
+    double n;
+    int firstU;
+    int rows;
+};
+
 }  // namespace kestrune::fastsine

@@ -19,6 +19,7 @@ inline V sineLanes(V y) { return Sleef_sind2_u10sse2(y); }
 inline V logLanes(V v) { return Sleef_logd2_u10sse2(v); }
 inline V atanLanes(V v) { return Sleef_atand2_u10sse2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd(v); }
+inline V reversed(V v) { return __builtin_shufflevector(v, v, 1, 0); }
 constexpr V kLaneIndex = {0, 1};
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "render/k_draw.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
@@ -131,14 +133,13 @@ struct KPass {
     Ext sign;
 };
 
-// The column's sines for the rows where shaded(y), off the centre.
-template <class Shaded>
-void prepareColumn(KColumn& column, const KPass& pass, int x, Shaded&& shaded) {
+// The column's sines for the rows in shaded, off the centre.
+void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Runs& shaded) {
     const PolarTable& table = PolarTable::get();
     const int t = x - kCentre;
     // Row y at u = y − kCentre, its θ at y − kCentre + kReach = y.
     const fastsine::ColumnSines::Column at{t, -kCentre, kLast + 1, table.thetaColumn(t)};
-    const auto asked = [&](int y) { return (t != 0 || y != kCentre) && shaded(y); };  // off the centre
+    const fastsine::Runs asked = t == 0 ? shaded.without(kCentre) : shaded;  // off the centre
     // The second pass's terms are the first's negated (kDraw).
     const double sign = pass.sign < 0 ? -1 : 1;
     const RadialTerms& terms = pass.terms;
@@ -155,6 +156,48 @@ bool inRing(int x, int y, std::int32_t outer, std::int32_t inner) {
     const std::int64_t dx = x - kRingCentre, dy = y - kRingCentre;
     const std::int64_t squares = dx * dx + dy * dy;
     return distanceBelow(squares, outer) && distanceAbove(squares, inner);
+}
+
+// The least d in 0 … kFarthest for which holds(d) (kFarthest where none
+// below it does), holds being false and then true as d grows; from a guess.
+constexpr int kFarthest = kLast + 1 - kRingCentre;  // beyond every row's |y − kRingCentre|
+template <class Holds>
+int leastHolding(double guess, Holds&& holds) {
+    int d = guess < 0 ? 0 : guess > kFarthest ? kFarthest : static_cast<int>(guess);
+    while (d > 0 && holds(d - 1)) --d;
+    while (d < kFarthest && !holds(d)) ++d;
+    return d;
+}
+
+// The rows y of column x for which inRing(x, y) holds: those whose
+// |y − kRingCentre| is at least above (beyond the inner circle) and below
+// below (inside the outer one), both conditions monotone in |y − kRingCentre|.
+fastsine::Runs ringRows(int x, std::int32_t outer, std::int32_t inner) {
+    const std::int64_t dx = x - kRingCentre;
+    const auto squares = [&](int d) { return dx * dx + std::int64_t{d} * d; };
+    const auto room = [&](std::int32_t radius) {
+        return std::sqrt(std::max(0.0, static_cast<double>(std::int64_t{radius} * radius - dx * dx)));
+    };
+    const int below = leastHolding(room(outer), [&](int d) { return !distanceBelow(squares(d), outer); });
+    const int above = leastHolding(room(inner), [&](int d) { return distanceAbove(squares(d), inner); });
+    fastsine::Runs rows;
+    if (above >= below) return rows;
+    const auto clamp = [](int y) { return std::clamp(y, 0, kLast + 1); };
+    if (above == 0) {
+        rows.add(clamp(kRingCentre - below + 1), clamp(kRingCentre + below));
+    } else {
+        rows.add(clamp(kRingCentre - below + 1), clamp(kRingCentre - above + 1));
+        rows.add(clamp(kRingCentre + above), clamp(kRingCentre + below));
+    }
+    return rows;
+}
+
+// The rows a pass shades in column x: all, or the ring's.
+fastsine::Runs shadedRows(int x, bool ringOnly, std::int32_t outer, std::int32_t inner) {
+    if (ringOnly) return ringRows(x, outer, inner);
+    fastsine::Runs all;
+    all.add(0, kLast + 1);
+    return all;
 }
 
 }  // namespace
@@ -240,8 +283,7 @@ void kDraw(Drawing& drawing) {
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto shade = [&](Ext sign, bool ringOnly) {
         const auto prepare = [&](int x, KColumn& column) {
-            prepareColumn(column, {g1, g2, type, terms, sign}, x,
-                          [&](int y) { return !ringOnly || inRing(x, y, outer, inner); });
+            prepareColumn(column, {g1, g2, type, terms, sign}, x, shadedRows(x, ringOnly, outer, inner));
         };
         const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;

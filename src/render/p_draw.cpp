@@ -78,7 +78,9 @@ void pDraw(Drawing& drawing) {
     const auto prepare = [&](int x, fastsine::ColumnSines& levels) {
         const int t = x - kCentre;
         const double* thetas = table.thetaColumn(t) + (PolarTable::kReach - kCentre);
-        const auto offCentre = [&](int y) { return t != 0 || y != kCentre; };
+        fastsine::Runs offCentre;
+        offCentre.add(0, kLast + 1);
+        if (t == 0) offCentre = offCentre.without(kCentre);
         levels.levels({t, -kCentre, kLast + 1, thetas}, radial.fast(), offCentre, g.n, 255);
     };
     const auto point = [&](const fastsine::ColumnSines& levels, int x, int y) -> std::uint8_t {
