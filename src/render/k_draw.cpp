@@ -200,6 +200,22 @@ fastsine::Runs shadedRows(int x, bool ringOnly, std::int32_t outer, std::int32_t
     return all;
 }
 
+// A pass shaded; the first, which writes every point, also written. It
+// meets no fault past the first point: where nothing watches the progress,
+// the pool writes its pixels as it shades.
+template <class Prepare, class Fill, class ColourOf>
+void shadePass(BulkPass<std::uint8_t>& pass, Surface& surface, Picture& picture, bool ringOnly,
+               Prepare& prepare, Fill& fill, ColourOf& colourOf) {
+    if (!ringOnly && !picture.watched()) {
+        pass.shadeAndWrite<KColumn>(surface, picture, prepare, fill, colourOf);
+        return;
+    }
+    pass.shadeColumns<KColumn>(prepare, fill);
+    if (!ringOnly)
+        pass.commit(
+            surface, picture, [](int, int) { return true; }, colourOf);
+}
+
 }  // namespace
 
 KParameters kPrepare(PanelTexts& panel) {
@@ -293,14 +309,13 @@ void kDraw(Drawing& drawing) {
             return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach],
                             column, y);
         };
-        pass.shadeColumns<KColumn>(prepare, [&](const KColumn& column, int x, std::uint8_t* cells, int& y) {
+        const auto fill = [&](const KColumn& column, int x, std::uint8_t* cells, int& y) {
             fillColumn(column, type, cells, y, [&](int row) { return point(column, x, row); });
-        });
+        };
+        shadePass(pass, surface, picture, ringOnly, prepare, fill, colourOf);
     };
 
     shade(1, false);
-    pass.commit(
-        surface, picture, [](int, int) { return true; }, colourOf);
 
     g1.k = -g1.k;
     g2.k = -g2.k;

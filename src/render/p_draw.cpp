@@ -96,16 +96,22 @@ void pDraw(Drawing& drawing) {
         }));
     };
     // A row the fast path answers is off the centre: its level is the cell.
-    pass.shadeColumns<fastsine::ColumnSines>(
-        prepare, [&](const fastsine::ColumnSines& levels, int x, std::uint8_t* cells, int& y) {
-            for (; y <= kLast; ++y) {
-                const std::int16_t answer = levels.answer(y);
-                cells[y] = answer >= 0 ? static_cast<std::uint8_t>(answer) : point(levels, x, y);
-            }
-        });
-    pass.commit(
-        surface, picture, [](int, int) { return true; },
-        [](std::uint8_t cell) { return gray(static_cast<std::int32_t>(cell)); });
+    const auto fill = [&](const fastsine::ColumnSines& levels, int x, std::uint8_t* cells, int& y) {
+        for (; y <= kLast; ++y) {
+            const std::int16_t answer = levels.answer(y);
+            cells[y] = answer >= 0 ? static_cast<std::uint8_t>(answer) : point(levels, x, y);
+        }
+    };
+    const auto colourOf = [](std::uint8_t cell) { return gray(static_cast<std::int32_t>(cell)); };
+    // Past the first point no point faults: where nothing watches the
+    // progress, the pool writes the pixels as it shades.
+    if (!picture.watched()) {
+        pass.shadeAndWrite<fastsine::ColumnSines>(surface, picture, prepare, fill, colourOf);
+    } else {
+        pass.shadeColumns<fastsine::ColumnSines>(prepare, fill);
+        pass.commit(
+            surface, picture, [](int, int) { return true; }, colourOf);
+    }
     surface.convertTo24Bit();
 }
 
