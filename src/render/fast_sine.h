@@ -292,6 +292,8 @@ public:
     // Row y's answer where the fast path has it (a level, or 1 for light and
     // 0 for dark), else negative: level and light then take the x87.
     std::int16_t answer(int y) const { return fastAt(y); }
+    // Every row's answer as answer(y) gives it, or null on the x87's path.
+    const std::int16_t* answers() const { return fast_ ? out_ : nullptr; }
 
     // The level at row y: the fast path's, or Round(value()) with value()
     // the x87's ((±Sin(x) + 1) / 2) × scale.

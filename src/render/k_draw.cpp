@@ -112,14 +112,18 @@ std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, con
 // the centre), else point(y) as bulkCell.
 template <class Point>
 void fillColumn(const KColumn& column, SpiralType type, std::uint8_t* cells, int& y, Point&& point) {
-    const bool logarithmic = type == SpiralType::Bernoulli;
-    for (; y <= kLast; ++y) {
-        const int first = column.first.answer(y), second = column.second.answer(y);
-        if ((first | second) >= 0) {
-            cells[y] = static_cast<std::uint8_t>(logarithmic ? 2 * first + second : first + second);
-        } else {
-            cells[y] = point(y);
+    const int weight = type == SpiralType::Bernoulli ? 2 : 1;
+    const std::int16_t* first = column.first.answers();
+    const std::int16_t* second = column.second.answers();
+    if (first && second) {
+        // Every row from the answers first, in one plain loop; the rows
+        // without both answers are shaded after, in order.
+        for (int row = y; row <= kLast; ++row) {
+            cells[row] = static_cast<std::uint8_t>(weight * first[row] + second[row]);
         }
+    }
+    for (; y <= kLast; ++y) {
+        if ((column.first.answer(y) | column.second.answer(y)) < 0) cells[y] = point(y);
     }
 }
 
