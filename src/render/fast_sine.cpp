@@ -101,10 +101,15 @@ void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slac
     }
 }
 
-void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, double* hi, double* slack) {
-    const ArgumentRows rows{kind, nullptr, nullptr, nullptr, nullptr, nullptr, 0, static_cast<double>(t),
-                            0,    a,       factor};
-    terms(p, rows, kQuadrantSide, hi, slack);
+void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, int fromU, double* hi,
+                    double* slack) {
+    ArgumentRows rows{};
+    rows.kind = kind;
+    rows.t = t;
+    rows.firstU = fromU;
+    rows.a = a;
+    rows.factor = factor;
+    terms(p, rows, kQuadrantSide - fromU, hi + fromU, slack + fromU);
 }
 
 void sampleTerms(Path p, const SampleRows& rows, int count, double* hi, double* slack) {

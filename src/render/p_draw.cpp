@@ -25,6 +25,26 @@ Ext radialTerm(const Grating& g, SpiralType type, double r) {
 
 std::int32_t level(const Grating& g, Ext radial, double theta) { return sineLevel(g, radial, theta, 255); }
 
+// A column's cells: a row the fast path answers is off the centre, its
+// level is the cell. Every row from the answers first, in one plain loop;
+// the rows without one are shaded after by point(y), in order.
+template <class Point>
+void fillColumn(const fastsine::ColumnSines& levels, std::uint8_t* cells, int& y, Point&& point) {
+    std::int16_t lacking = -1;  // negative where a row lacks an answer
+    if (const std::int16_t* __restrict answers = levels.answers()) {
+        std::uint8_t* __restrict out = cells;
+        lacking = 0;
+        for (int row = y; row <= kLast; ++row) {
+            out[row] = static_cast<std::uint8_t>(answers[row]);
+            lacking = static_cast<std::int16_t>(lacking | answers[row]);
+        }
+    }
+    for (; lacking < 0 && y <= kLast; ++y) {
+        if (levels.answer(y) < 0) cells[y] = point(y);
+    }
+    y = kLast + 1;
+}
+
 }  // namespace
 
 double pitchFromRatio(std::int32_t p) {
@@ -95,12 +115,8 @@ void pDraw(Drawing& drawing) {
             return levelValue(Sin(sineArgument(g, term, theta)), 255);
         }));
     };
-    // A row the fast path answers is off the centre: its level is the cell.
     const auto fill = [&](const fastsine::ColumnSines& levels, int x, std::uint8_t* cells, int& y) {
-        for (; y <= kLast; ++y) {
-            const std::int16_t answer = levels.answer(y);
-            cells[y] = answer >= 0 ? static_cast<std::uint8_t>(answer) : point(levels, x, y);
-        }
+        fillColumn(levels, cells, y, [&](int row) { return point(levels, x, row); });
     };
     const auto colourOf = [](std::uint8_t cell) { return gray(static_cast<std::int32_t>(cell)); };
     // Past the first point no point faults: where nothing watches the

@@ -22,9 +22,21 @@ SlotTerms::SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsi
     const std::size_t size = std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide;
     const std::span<double> hi = scratch.take<double>(size), slack = scratch.take<double>(size);
     const fastsine::Path path = fastsine::path();
+    // The term at (|t|, |u|) is the one at (|u|, |t|), bit for bit (t² + u²
+    // is exact either way): each column works out its rows from the vector
+    // holding |u| = |t| on, then copies those above from the columns before.
+    constexpr std::size_t side = fastsine::kQuadrantSide;
+    const auto firstWorked = [](int t) { return t / 4 * 4; };
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        const std::size_t column = static_cast<std::size_t>(t) * fastsine::kQuadrantSide;
-        fastsine::quadrantColumn(path, kind, g.a, factor, t, &hi[column], &slack[column]);
+        const std::size_t column = static_cast<std::size_t>(t) * side;
+        fastsine::quadrantColumn(path, kind, g.a, factor, t, firstWorked(t), &hi[column], &slack[column]);
+    });
+    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
+        const auto across = static_cast<std::size_t>(t);
+        for (std::size_t u = 0; u < static_cast<std::size_t>(firstWorked(t)); ++u) {
+            hi[across * side + u] = hi[u * side + across];
+            slack[across * side + u] = slack[u * side + across];
+        }
     });
     fast_ = {hi.data(), slack.data(), 1, false};
 }
