@@ -24,6 +24,8 @@
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
 #include "render/polar_table.h"
+#include "render/slot_terms.h"
+#include "render/workspace.h"
 
 namespace kestrune {
 namespace {
@@ -656,6 +658,42 @@ TEST(FastSine, EveryPathDrawsTheX87sPicture) {
             }
         }
     }
+}
+
+// A quadrant's terms are worked out on one side of the diagonal and copied
+// to the other: every term is the one its own column works out whole, bit
+// for bit, on both paths and for both kinds of term.
+TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
+    struct TermCase {
+        fastsine::TermKind kind;
+        SlotTerms::X87Term x87Term;
+        double factor;  // as SlotTerms forms it for the grating below
+    };
+    const Grating g{12, 1.5, 0.25};
+    const TermCase cases[] = {{fastsine::TermKind::LogRadiusOverA, &logarithmicTerm, 1 / g.k},
+                              {fastsine::TermKind::RadiusOverA, &archimedeanTerm, 1}};
+    constexpr int side = fastsine::kQuadrantSide;
+    std::vector<double> hi(side), slack(side);
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const TermCase& c : cases) {
+            Scratch scratch;
+            const fastsine::RadialTerm quadrant = SlotTerms(scratch, g, c.x87Term, c.kind).fast();
+            int unlike = 0;
+            for (int t = 0; t < fastsine::kQuadrantColumns; ++t) {
+                fastsine::quadrantColumn(path, c.kind, g.a, c.factor, t, 0, hi.data(), slack.data());
+                for (int u = 0; u < side; ++u) {
+                    const std::size_t at = static_cast<std::size_t>(t) * side + static_cast<std::size_t>(u);
+                    unlike += (quadrant.hi[at] != hi[static_cast<std::size_t>(u)] ||
+                               quadrant.slack[at] != slack[static_cast<std::size_t>(u)])
+                                  ? 1
+                                  : 0;
+                }
+            }
+            EXPECT_EQ(unlike, 0) << nameOf(path);
+        }
+    }
+    fastsine::usePath(fastsine::bestPath());
 }
 
 }  // namespace
