@@ -330,7 +330,7 @@ std::vector<std::int16_t> quadrantAnswers(const Quantiser& q, Path path, double 
         count};
     std::vector<std::int16_t> out(static_cast<std::size_t>(count));
     if (values) values->assign(out.size(), 0);
-    if (q.scale == 0) {
+    if (q.scale == 0 || q.aboveMiddle) {
         fastsine::quadrantLightness(path, rows, 0, count, margin, out.data());
     } else {
         fastsine::quadrantLevels(path, rows, 0, count, q.scale, q.mirrored, margin, out.data(),
