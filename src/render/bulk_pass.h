@@ -213,6 +213,26 @@ public:
         picture.setProgress(0);
     }
 
+    // commit with the points admitted given by column: rowsOf(x) holds the
+    // rows of column x that admit would take, as runs from[i] … to[i] − 1
+    // in order (count of them). Written column by column, the rows of none
+    // but those runs visited.
+    template <class RowsOf, class ColourOf>
+    void commitRows(Surface& surface, Picture& picture, RowsOf&& rowsOf, ColourOf&& colourOf) const {
+        for (int x = 0; x < side_; ++x) {
+            const ColumnEnd end = ends_[static_cast<std::size_t>(x)];
+            const Cell* column = &cells_[index(x, 0)];
+            const auto rows = rowsOf(x);
+            for (int i = 0; i < rows.count; ++i) {
+                const int last = std::min(rows.to[i], end.row);
+                for (int y = rows.from[i]; y < last; ++y) surface.write(x, y, colourOf(column[y]));
+            }
+            if (end.fault != Fault::None) raise(end.fault, {x, end.row});
+            picture.setProgress(x);
+        }
+        picture.setProgress(0);
+    }
+
 private:
     struct ColumnEnd {
         int row;  // the rows before it are shaded

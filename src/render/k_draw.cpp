@@ -82,6 +82,7 @@ Palette paletteOf(const KLevels& levels, SpiralType type) {
 // ones (fast_sine.h); where they leave a row, the x87 as kShade.
 struct KColumn {
     fastsine::ColumnSines first, second;
+    fastsine::Runs shaded;  // the rows the pass shades
 };
 
 // The cell of a point off the centre, as kShade gives its level, from the
@@ -107,24 +108,46 @@ std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, con
     return static_cast<std::uint8_t>(add32(first, second));
 }
 
-// A column's cells from y on: where the fast path answers for both
-// gratings, the cell from its answers (a row it answers is shaded and off
-// the centre), else point(y) as bulkCell.
+// Cells from both gratings' answers for the rows from … to − 1, in one
+// plain loop; negative where a row lacks an answer.
+std::int16_t cellsFromAnswers(const std::int16_t* __restrict first, const std::int16_t* __restrict second,
+                              int weight, int from, int to, std::uint8_t* __restrict cells) {
+    std::int16_t lacking = 0;
+    for (int row = from; row < to; ++row) {
+        cells[row] = static_cast<std::uint8_t>(weight * first[row] + second[row]);
+        lacking = static_cast<std::int16_t>(lacking | first[row] | second[row]);
+    }
+    return lacking;
+}
+
+// A column's cells, y from 0 on: the rows in shaded as point(y) gives
+// them, from the fast path's answers where it has both (a row it answers is
+// shaded and off the centre); the others 0, as point gives them outside the
+// ring (shaded's runs are in order and apart).
 template <class Point>
-void fillColumn(const KColumn& column, SpiralType type, std::uint8_t* cells, int& y, Point&& point) {
+void fillColumn(const KColumn& column, SpiralType type, const fastsine::Runs& shaded, std::uint8_t* cells,
+                int& y, Point&& point) {
     const int weight = type == SpiralType::Bernoulli ? 2 : 1;
     const std::int16_t* first = column.first.answers();
     const std::int16_t* second = column.second.answers();
+    std::int16_t lacking = -1;
     if (first && second) {
-        // Every row from the answers first, in one plain loop; the rows
-        // without both answers are shaded after, in order.
-        for (int row = y; row <= kLast; ++row) {
-            cells[row] = static_cast<std::uint8_t>(weight * first[row] + second[row]);
+        lacking = 0;
+        for (int i = 0; i < shaded.count; ++i) {
+            lacking = static_cast<std::int16_t>(
+                lacking | cellsFromAnswers(first, second, weight, shaded.from[i], shaded.to[i], cells));
         }
     }
-    for (; y <= kLast; ++y) {
-        if ((column.first.answer(y) | column.second.answer(y)) < 0) cells[y] = point(y);
+    // Then in order: the rows outside, and those without both answers.
+    for (int i = 0; i < shaded.count; ++i) {
+        std::fill(cells + y, cells + shaded.from[i], std::uint8_t{0});
+        for (y = shaded.from[i]; lacking < 0 && y < shaded.to[i]; ++y) {
+            if ((column.first.answer(y) | column.second.answer(y)) < 0) cells[y] = point(y);
+        }
+        y = shaded.to[i];
     }
+    std::fill(cells + y, cells + kLast + 1, std::uint8_t{0});
+    y = kLast + 1;
 }
 
 // What a pass's points share: the gratings, the spiral type, the radial
@@ -303,7 +326,8 @@ void kDraw(Drawing& drawing) {
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto shade = [&](Ext sign, bool ringOnly) {
         const auto prepare = [&](int x, KColumn& column) {
-            prepareColumn(column, {g1, g2, type, terms, sign}, x, shadedRows(x, ringOnly, outer, inner));
+            column.shaded = shadedRows(x, ringOnly, outer, inner);
+            prepareColumn(column, {g1, g2, type, terms, sign}, x, column.shaded);
         };
         const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;
@@ -314,7 +338,7 @@ void kDraw(Drawing& drawing) {
                             column, y);
         };
         const auto fill = [&](const KColumn& column, int x, std::uint8_t* cells, int& y) {
-            fillColumn(column, type, cells, y, [&](int row) { return point(column, x, row); });
+            fillColumn(column, type, column.shaded, cells, y, [&](int row) { return point(column, x, row); });
         };
         shadePass(pass, surface, picture, ringOnly, prepare, fill, colourOf);
     };
@@ -327,8 +351,8 @@ void kDraw(Drawing& drawing) {
     // k takes no part in the Archimedean rule: the second pass's colours
     // are the first's, and only the ring's points are written again.
     if (type == SpiralType::Bernoulli) shade(-1, true);
-    pass.commit(
-        surface, picture, [&](int x, int y) { return inRing(x, y, outer, inner); }, colourOf);
+    pass.commitRows(
+        surface, picture, [&](int x) { return ringRows(x, outer, inner); }, colourOf);
     surface.convertTo24Bit();
 }
 
