@@ -78,23 +78,11 @@ void applyRightAngle(PanelTexts& panel, int nField, std::int32_t phi, std::int32
     writeField32(panel, nField, 0);
 }
 
-PhiRegion regionOf(const SawtoothRegions& regions, bool first) {
-    return first ? regions.region1 : regions.region2;
-}
-
 // 2π in the border weight is the double nearest to it, 2.4e-16 short of 2π.
 // The weight is exactly 1/2 where d = w / 3, and the defined border levels
 // (an odd border − base there rounds toward the base: 27.5 gives 27) need it
 // to fall just below; the extended 2π lands just above and would give 28.
 constexpr double kTwoPiDouble = 2 * 3.14159265358979323846;
-
-// base + Round((1 + Sin(2π − d × π / (2w))) × (edge − base)): 1 at the half's
-// edge (d = 0), falling to 0 at d = w.
-std::int32_t borderLevel(std::int32_t base, std::int32_t edge, std::int32_t d, std::int32_t w) {
-    const Ext angle = Div(static_cast<Ext>(d) * kPi, static_cast<Ext>(add32(w, w)));
-    const Ext weight = 1 + Sin(kTwoPiDouble - angle);
-    return add32(base, low32(Round(weight * static_cast<Ext>(sub32(edge, base)))));
-}
 
 }  // namespace
 
@@ -145,6 +133,15 @@ Colour classifiedLevels(std::int32_t level1, std::int32_t level2) {
 
 std::int64_t sawtoothPeriod(std::int32_t n1) { return Round(Div(36000, n1)); }
 
+Ext borderWeight(std::int32_t d, std::int32_t w) {
+    const Ext angle = Div(static_cast<Ext>(d) * kPi, static_cast<Ext>(add32(w, w)));
+    return 1 + Sin(kTwoPiDouble - angle);
+}
+
+std::int32_t borderLevel(std::int32_t base, std::int32_t edge, Ext weight) {
+    return add32(base, low32(Round(weight * static_cast<Ext>(sub32(edge, base)))));
+}
+
 std::int32_t phaseOf(std::int64_t shifted, std::int64_t period) {
     const std::int64_t scaled = mul64(mod64(shifted, period), 1001);
     return low32(Round(Div(static_cast<Ext>(scaled), static_cast<Ext>(period))));
@@ -175,19 +172,8 @@ std::int32_t sawtoothPhase(std::int32_t n1, double theta) {
 }
 
 std::int32_t sawtoothLuminance(const SawtoothRegions& regions, std::int32_t sigma, std::int32_t q) {
-    const std::int32_t w = regions.width;
-    const bool firstHalf = sigma <= 500;
-    // Where grating 2 is in the upper half of its range the regions trade halves.
-    const PhiRegion region = regionOf(regions, firstHalf == (q <= 500));
-    std::int32_t v = region.base;
-    if (firstHalf) {
-        if (500 - sigma <= w) v = borderLevel(region.base, region.rightBorder, 500 - sigma, w);
-        if (sigma <= w) v = borderLevel(region.base, region.leftBorder, sigma, w);
-    } else {
-        if (1001 - sigma <= w) v = borderLevel(region.base, region.rightBorder, 1001 - sigma, w);
-        if (sigma - 500 <= w) v = borderLevel(region.base, region.leftBorder, sigma - 501, w);
-    }
-    return v;
+    return phi::luminanceWith(regions, sigma, q,
+                              [&](std::int32_t d) { return phi::borderWeight(d, regions.width); });
 }
 
 Colour sawtoothColour(const PhiParams& params, double r, double theta) {

@@ -100,6 +100,34 @@ std::int64_t sawtoothPeriod(std::int32_t n1);
 // σ of a shifted angle (shifted_angles.h) within the period.
 std::int32_t phaseOf(std::int64_t shifted, std::int64_t period);
 
+// The border weight 1 + Sin(2π − d × π / (2w)) at phase distance d from a
+// half's edge: 1 there, falling to 0 at d = w. It depends on d and w alone,
+// not on the region or the side.
+Ext borderWeight(std::int32_t d, std::int32_t w);
+
+// A border's level from its weight: base + Round(weight × (edge − base)).
+std::int32_t borderLevel(std::int32_t base, std::int32_t edge, Ext weight);
+
+// v at phase σ as sawtoothLuminance works it out, with weight(d) giving
+// borderWeight(d, w) (or raising its fault) where a border asks for it.
+template <class Weight>
+std::int32_t luminanceWith(const SawtoothRegions& regions, std::int32_t sigma, std::int32_t q,
+                           Weight&& weight) {
+    const std::int32_t w = regions.width;
+    const bool firstHalf = sigma <= 500;
+    // Where grating 2 is in the upper half of its range the regions trade halves.
+    const PhiRegion region = firstHalf == (q <= 500) ? regions.region1 : regions.region2;
+    std::int32_t v = region.base;
+    if (firstHalf) {
+        if (500 - sigma <= w) v = borderLevel(region.base, region.rightBorder, weight(500 - sigma));
+        if (sigma <= w) v = borderLevel(region.base, region.leftBorder, weight(sigma));
+    } else {
+        if (1001 - sigma <= w) v = borderLevel(region.base, region.rightBorder, weight(1001 - sigma));
+        if (sigma - 500 <= w) v = borderLevel(region.base, region.leftBorder, weight(sigma - 501));
+    }
+    return v;
+}
+
 }  // namespace phi
 
 }  // namespace kestrune
