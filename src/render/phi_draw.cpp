@@ -25,16 +25,40 @@ constexpr int kRows = kLast + 1;
 // |σ| never exceeds 1001: the remainder is smaller than the period.
 constexpr std::int32_t kPhaseReach = 1001;
 
+// The shown |u| of one |t|: first … last, none where last < first.
+struct ShownSpan {
+    std::int16_t first;
+    std::int16_t last;
+};
+
 // The region mask as the pass reads it: per sum of squares, and per point
 // of a quadrant (the mask depends on |t| and |u| alone), by
-// |t| × kQuadrantSide + |u|, 1 where the point is off the centre and shown.
+// |t| × kQuadrantSide + |u|, 1 where the point is off the centre and shown;
+// and per |t| the span from its least to its greatest shown |u|.
 struct ShownPoints {
     std::span<const bool> admitted;  // by slot
     std::span<const std::uint8_t> quadrant;
-    Colour background;  // what a point left unwritten shows: the fill's colour
+    std::span<const ShownSpan> spans;  // by |t|
+    Colour background;                 // what a point left unwritten shows: the fill's colour
 
     const std::uint8_t* column(int t) const {
         return &quadrant[static_cast<std::size_t>(std::abs(t)) * fastsine::kQuadrantSide];
+    }
+
+    // The rows of column t whose |u| lies in its span: every shown row, and
+    // (the mask being radial, the rounded distance growing with |u|) no other,
+    // so at most two runs, one either side of the centre's row or one across it.
+    fastsine::Runs rows(int t) const {
+        const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
+        fastsine::Runs runs;
+        if (span.last < span.first) return runs;
+        if (span.first == 0) {
+            runs.add(kCentre - span.last, kCentre + span.last + 1);
+            return runs;
+        }
+        runs.add(kCentre - span.last, kCentre - span.first + 1);
+        runs.add(kCentre + span.first, kCentre + span.last + 1);
+        return runs;
     }
 };
 
@@ -52,20 +76,17 @@ struct PhiColumn {
     fastsine::ColumnSines first, second;
 };
 
-// What prepare gives a rule for column t: the rows' θ and which are shown,
-// by |u|.
+// What prepare gives a rule for column t: the rows' θ and the rows that ask
+// for a sine, those whose points may be off the centre and shown (a row
+// asked that is not shown is only a sine not needed).
 struct ColumnAt {
     int t;
     const double* thetas;  // by row
-    const std::uint8_t* shown;
+    fastsine::Runs asked;
 };
 
-// The column as ColumnSines takes it, and whether row y asks for a sine:
-// where its point is off the centre and shown.
+// The column as ColumnSines takes it.
 fastsine::ColumnSines::Column columnOf(const ColumnAt& at) { return {at.t, -kCentre, kRows, at.thetas}; }
-auto askedOf(const ColumnAt& at) {
-    return [&at](int y) { return at.shown[std::abs(y - kCentre)] != 0; };
-}
 
 // The level of grating g at a point from its term per slot, as sineLevel,
 // the fast path's where it has one. The term is fetched only for the x87's
@@ -100,8 +121,8 @@ public:
           second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(columnOf(at), first_.fast(), askedOf(at), g1_.n, 1000);
-        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 1000);
+        column.first.levels(columnOf(at), first_.fast(), at.asked, g1_.n, 1000);
+        column.second.levels(columnOf(at), second_.fast(), at.asked, g2_.n, 1000);
     }
 
     // The colour at row y where the fast path answers both levels.
@@ -140,8 +161,8 @@ public:
           second_(scratch, g2_, &phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(columnOf(at), first_.fast(), askedOf(at), g1_.n, 127);
-        column.second.levels(columnOf(at), second_.fast(), askedOf(at), g2_.n, 127);
+        column.first.levels(columnOf(at), first_.fast(), at.asked, g1_.n, 127);
+        column.second.levels(columnOf(at), second_.fast(), at.asked, g2_.n, 127);
     }
 
     bool fastColour(const PhiColumn& column, int, int y, Colour& colour) const {
@@ -287,7 +308,7 @@ public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.second.lightness(columnOf(at), second_.fast(), askedOf(at), g2_.n);
+        column.second.lightness(columnOf(at), second_.fast(), at.asked, g2_.n);
     }
 
     // Where no table faults, a shown point's colour from its σ and the
@@ -303,9 +324,7 @@ public:
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
         const std::size_t at = offsetAt(p.t, p.row);
-        const int answer = column.second.answer(p.row);
-        const bool upper = answer >= 0 ? answer != 0 : levelAt(column.second, p, g2_, second_, 1001) > 500;
-        return gray(luminance_.get(2 * at + (upper ? 1 : 0)));
+        return gray(luminance_.get(2 * at + (upper(p, column) ? 1 : 0)));
     }
 
     void hide(const PointAt& p, const PhiColumn& column) const {
@@ -315,13 +334,19 @@ public:
             luminance_.get(2 * at);
             return;
         }
-        const std::int32_t q = levelAt(column.second, p, g2_, second_, 1001);
-        luminance_.get(2 * at + (q > 500 ? 1 : 0));
+        luminance_.get(2 * at + (upper(p, column) ? 1 : 0));
     }
 
     bool faultFree() const { return tablesFree_ && kestrune::faultFree(second_); }
 
 private:
+    // Whether q > 500 at the point: the column's light/dark answer, else the
+    // x87's level.
+    bool upper(const PointAt& p, const PhiColumn& column) const {
+        const int answer = column.second.answer(p.row);
+        return answer >= 0 ? answer != 0 : levelAt(column.second, p, g2_, second_, 1001) > 500;
+    }
+
     // σ + 1001 (0 … 2002) of the point at (t, row), or σ's fault raised.
     std::size_t offsetAt(int t, int row) const {
         const std::int32_t phase = angles_.column(t)[row] - angles_.least;
@@ -364,8 +389,8 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = gray(luminance_.get(i));
 }
 
-// The mask per sum of squares, and per point of a quadrant, each worked
-// out on the pool.
+// The mask per sum of squares, and per point of a quadrant with each |t|'s
+// span of shown |u|, each worked out on the pool.
 ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask regionMask, Colour background) {
     const PolarTable& table = PolarTable::get();
     const int slots = table.slotCount();
@@ -379,14 +404,20 @@ ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask region
     });
     const std::span<std::uint8_t> quadrant =
         scratch.take<std::uint8_t>(std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide);
+    const std::span<ShownSpan> spans = scratch.take<ShownSpan>(fastsine::kQuadrantColumns);
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         std::uint8_t* column = &quadrant[static_cast<std::size_t>(t) * fastsine::kQuadrantSide];
+        ShownSpan span{PolarTable::kReach + 1, -1};
         for (int u = 0; u <= PolarTable::kReach; ++u) {
             const std::int32_t slot = table.slot(t, u);
             column[u] = slot != 0 && admitted[static_cast<std::size_t>(slot)] ? 1 : 0;
+            if (column[u] == 0) continue;
+            span.first = static_cast<std::int16_t>(std::min<int>(span.first, u));
+            span.last = static_cast<std::int16_t>(u);
         }
+        spans[static_cast<std::size_t>(t)] = span;
     });
-    return {admitted, quadrant, background};
+    return {admitted, quadrant, spans, background};
 }
 
 // The colour a point the mask leaves unwritten keeps: the background, which
@@ -441,7 +472,7 @@ void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, const 
     BulkPass<Colour> pass(kRows, scratch);
     const auto prepare = [&](int x, PhiColumn& column) {
         const int t = x - kCentre;
-        rule.prepare({t, table.thetaColumn(t), shown.column(t)}, column);
+        rule.prepare({t, table.thetaColumn(t), shown.rows(t)}, column);
     };
     const auto fill = [&](const PhiColumn& column, int x, Colour* cells, int& y) {
         fillColumn(rule, shown, column, x - kCentre, cells, y);
