@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <random>
 #include <span>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "render/numeric.h"
 #include "render/p_draw.h"
 #include "render/phi_draw.h"
+#include "render/phi_rules.h"
 #include "render/polar_table.h"
 #include "render/slot_terms.h"
 #include "render/workspace.h"
@@ -257,12 +259,24 @@ TEST(FastSine, RadialTermsWithinTheirSlack) {
 
 // What the draws ask of a sine: a level on a scale, mirrored or not, or the
 // light/dark decision (scale 0), or whether the level lies above the
-// scale's middle, which the sawtooth takes from the light/dark decision.
+// scale's middle, which the sawtooth takes from the light/dark decision,
+// or the band of the level between some boundaries (LevelBands).
 struct Quantiser {
     int scale;
     bool mirrored;
     bool aboveMiddle = false;
+    const fastsine::LevelBands* bands = nullptr;
 };
+
+// The least level of the band level lies in: 0, or L_i + 1 past the i-th
+// boundary.
+std::int32_t leastOfBand(const fastsine::LevelBands& bands, std::int32_t level) {
+    std::int32_t least = 0;
+    for (int i = 0; i < bands.count; ++i) {
+        if (level > bands.below[i]) least = bands.below[i] + 1;
+    }
+    return least;
+}
 
 // The x87's answer, as the draws compute it, and its value before rounding.
 std::int32_t x87Answer(const Quantiser& q, Ext x, Ext& value) {
@@ -273,6 +287,7 @@ std::int32_t x87Answer(const Quantiser& q, Ext x, Ext& value) {
     }
     value = q.mirrored ? ((1 - sine) / 2) * q.scale : levelValue(sine, q.scale);
     if (q.aboveMiddle) return low32(Round(value)) > q.scale / 2 ? 1 : 0;
+    if (q.bands) return leastOfBand(*q.bands, low32(Round(value)));
     return low32(Round(value));
 }
 
@@ -330,7 +345,10 @@ std::vector<std::int16_t> quadrantAnswers(const Quantiser& q, Path path, double 
         count};
     std::vector<std::int16_t> out(static_cast<std::size_t>(count));
     if (values) values->assign(out.size(), 0);
-    if (q.scale == 0 || q.aboveMiddle) {
+    if (q.bands) {
+        fastsine::quadrantBands(path, rows, 0, count, *q.bands, q.scale, margin, out.data(),
+                                values ? values->data() : nullptr);
+    } else if (q.scale == 0 || q.aboveMiddle) {
         fastsine::quadrantLightness(path, rows, 0, count, margin, out.data());
     } else {
         fastsine::quadrantLevels(path, rows, 0, count, q.scale, q.mirrored, margin, out.data(),
@@ -346,7 +364,8 @@ std::vector<std::int16_t> quadrantAnswers(const Quantiser& q, Path path, double 
 // The fast answers (and values before rounding) for args at a margin.
 std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double margin, const Formed& args,
                                       Kernels kernels, std::vector<double>* values = nullptr) {
-    if (kernels != Kernels::Given)
+    // The bands have kernels of terms from a quadrant alone.
+    if (kernels != Kernels::Given || q.bands)
         return quadrantAnswers(q, path, margin, args, kernels == Kernels::QuadrantMirrored, values);
     const auto count = (args.terms.size() + 3) / 4 * 4;
     std::vector<double> hi(count, NAN), lo(count, NAN), slack(count, NAN), theta(count, 0);
@@ -379,6 +398,59 @@ std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double marg
     return out;
 }
 
+// The classification's boundaries as reduced angles: asin(2 × (L + 1/2) /
+// 1000 − 1), and the level's rate of change there, 500 × cos of it.
+struct BoundaryAngle {
+    Ext angle;
+    double rate;
+};
+BoundaryAngle boundaryAngle(int below) {
+    static std::map<int, BoundaryAngle> known;
+    if (const auto it = known.find(below); it != known.end()) return it->second;
+    Big s, b, c;
+    mpfr_set_si(*s, 2 * below + 1, MPFR_RNDN);
+    mpfr_div_si(*s, *s, 1000, MPFR_RNDN);
+    mpfr_sub_ui(*s, *s, 1, MPFR_RNDN);
+    mpfr_asin(*b, *s, MPFR_RNDN);
+    mpfr_cos(*c, *b, MPFR_RNDN);
+    return known[below] = {mpfr_get_ld(*b, MPFR_RNDN), 500 * mpfr_get_d(*c, MPFR_RNDN)};
+}
+
+// A point whose band the kernels answered: the angle d past its nearest
+// boundary, the x87's sine and the lane's slack in level units.
+struct BandPoint {
+    double past;
+    Ext sine;
+    double slack;
+};
+
+// The x87's own angle past the same boundary, asin of its sine (MPFR), less
+// the boundary's: the kernel's d differs from it by the slack and the
+// bound, halfScale × cos β times it in level units. At margin 0, a decided
+// answer unlike the x87's needs a margin of rate × |d| to be undecided.
+void bandFindings(const fastsine::LevelBands& bands, const BandPoint& point, bool bareUnlike,
+                  Findings& found) {
+    Big s, a;
+    mpfr_set_ld(*s, point.sine, MPFR_RNDN);
+    mpfr_asin(*a, *s, MPFR_RNDN);
+    const Ext own = mpfr_get_ld(*a, MPFR_RNDN);
+    double nearest = INFINITY, difference = 0, rate = 0;
+    for (int i = 0; i < bands.count; ++i) {
+        const BoundaryAngle boundary = boundaryAngle(bands.below[i]);
+        const double past = static_cast<double>(own - boundary.angle);
+        if (std::fabs(past) * boundary.rate >= nearest) continue;
+        nearest = std::fabs(past) * boundary.rate;
+        difference = std::fabs(point.past - past) * boundary.rate;
+        rate = bands.rate[i];
+    }
+    found.largestDifference = std::max(found.largestDifference, difference);
+    found.largestShare = std::max(found.largestShare, difference / (0x1.2p-40 + point.slack));
+    if (bareUnlike) {
+        found.smallestPassingMargin =
+            std::max(found.smallestPassingMargin, rate * std::fabs(point.past) / marginFactor(point.slack));
+    }
+}
+
 // Arguments through one path's kernel at the given margin, each answer held
 // to the x87's.
 void compare(const Quantiser& q, Path path, double margin, const Formed& args, Findings& found,
@@ -395,11 +467,16 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
             if (out[i] != x87) ++found.mismatches;
         }
         if (q.scale == 0 || q.aboveMiddle || std::fabs(x) >= fastsine::kReach) continue;
-        const double difference = std::fabs(values[i] - static_cast<double>(value));
         const Ext product = static_cast<Ext>(args.n) * args.thetas[i];
-        const double slack = kernels == Kernels::Given
+        const double slack = kernels == Kernels::Given && !q.bands
                                  ? slackInLevels(q, product, x)
                                  : quadrantSlackInLevels(q, product, x, quadrantSlack(args.terms[i]));
+        if (q.bands) {
+            bandFindings(*q.bands, {values[i], Sin(x), slack},
+                         bare[i] != fastsine::kUndecided && bare[i] != x87, found);
+            continue;
+        }
+        const double difference = std::fabs(values[i] - static_cast<double>(value));
         found.largestDifference = std::max(found.largestDifference, difference);
         found.largestShare = std::max(found.largestShare, difference / (0x1.2p-40 + slack));
         if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
@@ -483,13 +560,26 @@ Formed formedNear(Ext base, int choice) {
     return formed;
 }
 
+// The classification's two levels, each asked for its band.
+const Quantiser kBandQuantisers[] = {{1000, false, false, &phi::kFirstLevelBands},
+                                     {1000, false, false, &phi::kSecondLevelBands}};
+
+// The boundaries of a quantiser, by the level L below each: every level's
+// for a level, 0 for a decision, the bands' own.
+std::vector<int> boundariesOf(const Quantiser& q) {
+    if (q.bands) return {q.bands->below, q.bands->below + q.bands->count};
+    std::vector<int> all(q.scale == 0 || q.aboveMiddle ? 1 : static_cast<std::size_t>(q.scale));
+    for (std::size_t b = 0; b < all.size(); ++b) all[b] = static_cast<int>(b);
+    return all;
+}
+
 // Next to every boundary: the arguments themselves (n = 0), or formed as
 // T + n × θ.
-Findings acrossBoundaries(Path path, double margin, bool formed = false, Kernels kernels = Kernels::Given) {
+Findings acrossBoundaries(Path path, double margin, bool formed = false, Kernels kernels = Kernels::Given,
+                          std::span<const Quantiser> quantisers = kQuantisers) {
     Findings found;
-    for (const Quantiser& q : kQuantisers) {
-        const int boundaries = q.scale == 0 || q.aboveMiddle ? 1 : q.scale;
-        for (int b = 0; b < boundaries; ++b) {
+    for (const Quantiser& q : quantisers) {
+        for (const int b : boundariesOf(q)) {
             int choice = b;
             for (const Ext base : boundaryArguments(q, b)) {
                 if (formed) {
@@ -578,6 +668,65 @@ TEST(FastSine, FromAQuadrantTheFastAnswerIsTheX87s) {
     const Findings bare = acrossBoundaries(fastsine::bestPath(), fastsine::margin(), true, Kernels::Quadrant);
     fastsine::testing::setMargin(fastsine::kMargin);
     report("quadrant, margin 0", bare);
+    EXPECT_GT(bare.mismatches, 0);
+}
+
+// The classification's bands are its thresholds: each angle is the double
+// nearest asin(2 × (L + 1/2) / 1000 − 1), each rate a lower bound of 500 ×
+// cos of it within 1 %, and every pair of levels classifies as the least
+// levels of their bands do. (A level exactly on a boundary is the x87's,
+// whose Round takes 63.5 to 64, 15.5 to 16 and 111.5 to 112.)
+TEST(FastSine, TheClassificationsBandsAreItsThresholds) {
+    for (const Quantiser& q : kBandQuantisers) {
+        for (int i = 0; i < q.bands->count; ++i) {
+            const BoundaryAngle boundary = boundaryAngle(q.bands->below[i]);
+            EXPECT_EQ(q.bands->angle[i], static_cast<double>(boundary.angle)) << q.bands->below[i];
+            EXPECT_LE(q.bands->rate[i], boundary.rate);
+            EXPECT_GE(q.bands->rate[i], 0.99 * boundary.rate);
+        }
+    }
+    int unlike = 0;
+    for (std::int32_t first = 0; first <= 1000; ++first) {
+        for (std::int32_t second = 0; second <= 1000; ++second) {
+            const Colour bands = phi::classifiedLevels(leastOfBand(phi::kFirstLevelBands, first),
+                                                       leastOfBand(phi::kSecondLevelBands, second));
+            unlike += bands != phi::classifiedLevels(first, second) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(unlike, 0);
+}
+
+// Next to each of the classification's boundaries, at small |x| and near
+// the largest taken, with their neighbours, arguments as they are and
+// formed as the draws form them, rows read forward and mirrored: every band
+// decided is the x87's level's, each difference within its lane's bound
+// (which near the largest |x| the terms' rounding to doubles dominates),
+// and without the margin some are not.
+TEST(FastSine, NextToTheClassificationsBoundariesTheBandIsTheX87s) {
+    for (Path path : fastPaths()) {
+        for (const Kernels kernels : {Kernels::Quadrant, Kernels::QuadrantMirrored}) {
+            for (const bool formed : {false, true}) {
+                const Findings found =
+                    acrossBoundaries(path, fastsine::margin(), formed, kernels, kBandQuantisers);
+                const std::string name = std::string(nameOf(path)) + ", bands" +
+                                         (kernels == Kernels::QuadrantMirrored ? ", mirrored" : "") +
+                                         (formed ? ", formed" : "");
+                report(name.c_str(), found);
+                EXPECT_EQ(found.mismatches, 0) << name;
+                EXPECT_GT(found.decided, 0) << name;
+                EXPECT_LT(found.largestShare, 1) << name;
+                EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000) << name;
+                RecordProperty(name + " largest_difference", std::to_string(found.largestDifference));
+                RecordProperty(name + " smallest_passing_margin",
+                               std::to_string(found.smallestPassingMargin));
+            }
+        }
+    }
+    fastsine::testing::setMargin(0);
+    const Findings bare =
+        acrossBoundaries(fastsine::bestPath(), fastsine::margin(), false, Kernels::Quadrant, kBandQuantisers);
+    fastsine::testing::setMargin(fastsine::kMargin);
+    report("bands, margin 0", bare);
     EXPECT_GT(bare.mismatches, 0);
 }
 

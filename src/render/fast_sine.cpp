@@ -93,6 +93,16 @@ void quadrantLightness(Path p, const QuadrantRows& rows, int from, int to, doubl
     }
 }
 
+void quadrantBands(Path p, const QuadrantRows& rows, int from, int to, const LevelBands& bands, int scale,
+                   double m, std::int16_t* out, double* values) {
+    const double halfScale = scale / 2.0;
+    if (p == Path::Avx2) {
+        avx2::quadrantBandsKernel(rows, from, to, bands, halfScale, m, out, values);
+    } else {
+        sse2::quadrantBandsKernel(rows, from, to, bands, halfScale, m, out, values);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

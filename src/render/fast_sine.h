@@ -61,6 +61,22 @@
 // all), so their slack is 2^−52 × (|p| + |x|) + 2^−50 plus the term's; on
 // the default panels a few 2^−40 level units, so the margin grows by a
 // factor of a few at most and the fallbacks stay as they were.
+// A level's bands (fast_sine_rows.h) need no sine either: z = ±y is the
+// reduced angle with Sin(x) = sin z, and the x87's level lies past c_i
+// exactly where its own z lies past β_i. Its z is within the lane's slack
+// of the kernel's, and the j-th multiple of π lies j × |π − π66| from
+// FSIN's (|x| × 1.3 × 10⁻²¹ < 2^−49.3); β_i is the double nearest it
+// (2^−53, |β_i| < 2); z − β_i rounds by 2^−53 of itself. Between β_i and
+// z the sine's slope is at least cos β_i (cos β_i − |d| on the far side,
+// |d| < 2^−20 there; past that the level lies 2^−20 × halfScale × cos β_i
+// away, far beyond any margin), and FSIN's rounding (2^−64) and the level's
+// (2^−54) add: so the x87's level lies beyond c_i by more than rate_i × |d_i|
+// less halfScale × (slack + 2^−49.3 + 2^−53) + 2^−53, the rate being a
+// lower bound of halfScale × cos β_i by 1 % at least. In level units the
+// bound is the levels' own, below 2^−40 plus halfScale × slack, and the
+// band is taken where rate_i × |d_i| exceeds the lane's margin for every
+// boundary. For the colour classification (scale 1000, cos β_i ≥ 0.247)
+// the margin 2^−30 asks |d_i| > 2^−30 / rate_i, at most 2^−36.9.
 // The light/dark decision needs only the sign of sin y: where
 // |y| > 2 × margin / 63.5 (the lane's margin, with halfScale 63.5),
 // |sin x| > 2^−36, and FSIN is within 2^−49.3 of it (the j-th multiple of π
@@ -125,6 +141,13 @@ void quadrantLevels(Path path, const QuadrantRows& rows, int from, int to, int s
                     double margin, std::int16_t* out, double* values = nullptr);
 void quadrantLightness(Path path, const QuadrantRows& rows, int from, int to, double margin,
                        std::int16_t* out);
+
+// The bands of the levels (LevelBands, scale not mirrored) of the rows
+// from … to − 1 of a quadrant's column: out[i] = the least level of row i's
+// band, or kUndecided; values, where not null, receives the angle d_i of
+// its nearest boundary (for tests).
+void quadrantBands(Path path, const QuadrantRows& rows, int from, int to, const LevelBands& bands, int scale,
+                   double margin, std::int16_t* out, double* values = nullptr);
 
 // An x87 term split exactly: hi + lo (an extended value has 64
 // significant bits), slack 0.
@@ -250,6 +273,17 @@ public:
         const double m = margin();
         ask(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
             quadrantLightness(path_, rows, from, to, m, out_);
+        });
+    }
+
+    // For the rows in asked, on which side of each of the bands' boundaries
+    // the level on scale lies: answer(y) is then the least level of its
+    // band, which lies on the same sides of every boundary as the level.
+    void bands(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n,
+               const LevelBands& bands, int scale) {
+        const double m = margin();
+        ask(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
+            quadrantBands(path_, rows, from, to, bands, scale, m, out_);
         });
     }
 

@@ -18,7 +18,9 @@ namespace kestrune::fastsine {
     void quadrantLevelsKernel(const QuadrantRows& rows, int from, int to, double halfScale, bool mirrored, \
                               double margin, std::int16_t* out, double* values);                           \
     void quadrantLightnessKernel(const QuadrantRows& rows, int from, int to, double margin,                \
-                                 std::int16_t* out);
+                                 std::int16_t* out);                                                       \
+    void quadrantBandsKernel(const QuadrantRows& rows, int from, int to, const LevelBands& bands,          \
+                             double halfScale, double margin, std::int16_t* out, double* values);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

@@ -67,4 +67,20 @@ struct QuadrantRows {
     int rows;
 };
 
+// Where a rule needs of a level (on a scale, not mirrored) only whether it
+// exceeds some L_i, each boundary c_i = L_i + 1/2 between L_i and L_i + 1
+// is a reduced angle: with x = jπ + y and z = (−1)^j × y, Sin(x) is sin z,
+// and the level's value lies above c_i exactly where z > β_i =
+// asin(2 × c_i / scale − 1), sin being increasing on |z| ≤ π/2. A lane's
+// answer is then the least level of its band (0, or L_i + 1 past the i-th
+// boundary) without any sine (fast_sine.h states the bound); a value on or
+// near c_i, whose Round decides the tie, is left to the x87.
+struct LevelBands {
+    static constexpr int kMost = 2;
+    int count;            // boundaries, 1 … kMost, ascending
+    int below[kMost];     // L_i
+    double angle[kMost];  // β_i, the double nearest to it
+    double rate[kMost];   // a lower bound of halfScale × cos β_i, at least 0.99 of it
+};
+
 }  // namespace kestrune::fastsine

@@ -112,6 +112,9 @@ bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOf
 // the column has the level, the term was there without a fault.
 
 // The colour classification: both gratings' logarithmic terms per slot.
+// Of each level it needs only its side of a boundary or two, which the
+// fast path finds without a sine: its answer is the least level of the
+// level's band, on the same sides as the level itself, and classifies alike.
 class ColourClassification {
 public:
     ColourClassification(Scratch& scratch, const PhiParams& params)
@@ -121,11 +124,11 @@ public:
           second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.first.levels(columnOf(at), first_.fast(), at.asked, g1_.n, 1000);
-        column.second.levels(columnOf(at), second_.fast(), at.asked, g2_.n, 1000);
+        column.first.bands(columnOf(at), first_.fast(), at.asked, g1_.n, phi::kFirstLevelBands, 1000);
+        column.second.bands(columnOf(at), second_.fast(), at.asked, g2_.n, phi::kSecondLevelBands, 1000);
     }
 
-    // The colour at row y where the fast path answers both levels.
+    // The colour at row y where the fast path answers both levels' bands.
     bool fastColour(const PhiColumn& column, int, int y, Colour& colour) const {
         const int first = column.first.answer(y), second = column.second.answer(y);
         if ((first | second) < 0) return false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "render/drawing.h"
+#include "render/fast_sine_rows.h"
 #include "render/grating.h"
 #include "render/surface.h"
 
@@ -89,6 +90,14 @@ namespace phi {
 
 // The colour of the classification from the two levels (scale 1000).
 Colour classifiedLevels(std::int32_t level1, std::int32_t level2);
+
+// What the classification asks of its levels: L1 > 63, and L2 > 15 or
+// L2 > 111. The angles asin(2 × (L + 1/2) / 1000 − 1) are the doubles
+// nearest them, worked out once with MPFR (fast_sine_test checks them);
+// each rate is 500 × cos of its angle rounded down to a whole number.
+inline constexpr fastsine::LevelBands kFirstLevelBands{1, {63, 0}, {-0x1.0fb2a9bd42415p+0, 0}, {243, 0}};
+inline constexpr fastsine::LevelBands kSecondLevelBands{
+    2, {15, 111}, {-0x1.5236ec56f7285p+0, -0x1.c79f23d586c5cp-1}, {123, 314}};
 
 // The radial terms of the Archimedean sum: r / a1 and −r / a2.
 inline Ext firstSumTerm(const Grating& g1, double r) { return archimedeanTerm(g1, r); }
