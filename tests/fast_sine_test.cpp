@@ -61,7 +61,7 @@ const char* nameOf(Path path) { return path == Path::Avx2 ? "AVX2" : "baseline";
 }  // namespace kestrune
 
 // sleef.h declares the AVX2 functions only to code compiled for AVX.
-extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 extern "C" __m256d Sleef_logd4_u10avx2(__m256d);
 
 namespace kestrune {
@@ -69,19 +69,20 @@ namespace {
 
 __attribute__((target("avx2,fma"))) double sleefAvx2(double y) {
     const __m256d v = _mm256_set1_pd(y);
-    return _mm256_cvtsd_f64(Sleef_sind4_u10avx2(v));
+    return _mm256_cvtsd_f64(Sleef_sind4_u35avx2(v));
 }
 
 __attribute__((target("avx2,fma"))) double sleefLogAvx2(double v) {
     return _mm256_cvtsd_f64(Sleef_logd4_u10avx2(_mm256_set1_pd(v)));
 }
 
-double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u10sse2(_mm_set1_pd(y))); }
+double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u35sse2(_mm_set1_pd(y))); }
 
-// SLEEF's sine on the reduced arguments the kernels give it (|y| ≤ π/2 and a
-// little), within 1 ULP of MPFR's: 2^−53 for a value below 1, what the
-// bound in fast_sine.h takes.
-TEST(FastSine, SleefSineWithinOneUlp) {
+// SLEEF's sine as the kernels take it (its 3.5-ULP version) on the reduced
+// arguments they give it (|y| ≤ π/2 and a little), within 3.5 ULP of
+// MPFR's: 3.5 × 2^−53 for a value below 1, what the bound in fast_sine.h
+// takes.
+TEST(FastSine, SleefSineWithinItsBound) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> reduced(-1.5707963267948966 - 1e-9, 1.5707963267948966 + 1e-9);
     Big exact;
@@ -100,7 +101,7 @@ TEST(FastSine, SleefSineWithinOneUlp) {
             mpfr_sub_d(*exact, *exact, s, MPFR_RNDN);
             const double error = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / ulp;
             worst = std::max(worst, error);
-            ASSERT_LE(error, 1.0) << "y " << y << ", " << nameOf(path);
+            ASSERT_LE(error, 3.5) << "y " << y << ", " << nameOf(path);
         }
     }
     std::cout << "SLEEF sine: largest error seen " << worst << " ULP\n";
@@ -478,7 +479,8 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
         }
         const double difference = std::fabs(values[i] - static_cast<double>(value));
         found.largestDifference = std::max(found.largestDifference, difference);
-        found.largestShare = std::max(found.largestShare, difference / (0x1.2p-40 + slack));
+        // The fixed bound, below 2^−39.8 (fast_sine.h), is 1.13 × 2^−40.
+        found.largestShare = std::max(found.largestShare, difference / (0x1.22p-40 + slack));
         if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
             const double fromHalf = std::fabs(std::fabs(values[i] - std::nearbyint(values[i])) - 0.5);
             found.smallestPassingMargin =

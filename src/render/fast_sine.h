@@ -41,16 +41,17 @@
 //   in double-double with π in three parts; j × P1 and j × P2 are exact,
 //   every sum a two-sum, so y is within 2^−80 of x − jπ; dropping y's low
 //   part costs at most 2^−53 (|y| < 2).
-// - SLEEF's sin on y: 1.0 ULP by its documentation, at most 2^−53 for a
-//   value below 1 (fast_sine_test checks it against MPFR).
+// - SLEEF's sin on y, its faster version: 3.5 ULP by its documentation, at
+//   most 3.5 × 2^−53 for a value below 1 (fast_sine_test checks it against
+//   MPFR).
 // - FSIN's own distance from the true sine: its reduction uses a 66-bit π,
 //   so FSIN(x) ≈ sin(x × π / π66), off sin x by at most
 //   |x| × 1.3 × 10⁻²¹ + 2⁻⁶⁴ — below 2^−49.3 for |x| < 2^20 (a model of the
 //   FPU, which fast_sine_test checks on the running CPU against MPFR).
 // - The level's arithmetic: (s + 1) × scale / 2 in doubles, 2^−53 and
 //   2^−44 (a value below 1024); the x87's own, 2^−54.
-// In level units, with the scale at most 1001: 500.5 × (2^−53 + 2^−53 +
-// 2^−49.3) + 2^−44 + 2^−54 < 2^−39.8. kMargin = 2^−30 is a thousand times
+// In level units, with the scale at most 1001: 500.5 × (2^−53 + 3.5 ×
+// 2^−53 + 2^−49.3) + 2^−44 + 2^−54 < 2^−39.8. kMargin = 2^−30 is a thousand times
 // that. Where x's slack counts, a lane's margin grows with it in the same
 // proportion: margin × (1 + 2^40 × halfScale × slack), so that the margin
 // stays a thousand times the lane's whole bound, and a margin of 0 is 0.

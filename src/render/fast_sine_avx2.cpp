@@ -16,7 +16,7 @@ constexpr int kLanes = 4;
 constexpr double kReach = 0x1p20;
 constexpr std::int16_t kUndecided = -1;
 
-inline V sineLanes(V y) { return Sleef_sind4_u10avx2(y); }
+inline V sineLanes(V y) { return Sleef_sind4_u35avx2(y); }
 inline V logLanes(V v) { return Sleef_logd4_u10avx2(v); }
 inline V atanLanes(V v) { return Sleef_atand4_u10avx2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd256(v); }

@@ -15,7 +15,7 @@ constexpr int kLanes = 2;
 constexpr double kReach = 0x1p20;
 constexpr std::int16_t kUndecided = -1;
 
-inline V sineLanes(V y) { return Sleef_sind2_u10sse2(y); }
+inline V sineLanes(V y) { return Sleef_sind2_u35sse2(y); }
 inline V logLanes(V v) { return Sleef_logd2_u10sse2(v); }
 inline V atanLanes(V v) { return Sleef_atand2_u10sse2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd(v); }
