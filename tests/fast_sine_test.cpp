@@ -843,6 +843,26 @@ TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
             }
             EXPECT_EQ(unlike, 0) << nameOf(path);
         }
+        // −r / a taken as r / a's quadrant negated: the terms of a quadrant of
+        // its own, factor −1 (the centre's 0 may differ in its sign).
+        Scratch scratch;
+        const SlotTerms first(scratch, g, &archimedeanTerm, fastsine::TermKind::RadiusOverA);
+        const fastsine::RadialTerm negated =
+            SlotTerms::negatedFrom(scratch, g, &phi::secondSumTerm, first).fast();
+        int unlike = 0;
+        for (int t = 0; t < fastsine::kQuadrantColumns; ++t) {
+            fastsine::quadrantColumn(path, fastsine::TermKind::RadiusOverA, g.a, -1, t, 0, hi.data(),
+                                     slack.data());
+            for (int u = 0; u < side; ++u) {
+                const std::size_t at = static_cast<std::size_t>(t) * side + static_cast<std::size_t>(u);
+                const double term = negated.sign * negated.hi[at];
+                unlike += (term != hi[static_cast<std::size_t>(u)] ||
+                           negated.slack[at] != slack[static_cast<std::size_t>(u)])
+                              ? 1
+                              : 0;
+            }
+        }
+        EXPECT_EQ(unlike, 0) << nameOf(path) << ", negated";
     }
     fastsine::usePath(fastsine::bestPath());
 }

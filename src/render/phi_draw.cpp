@@ -1,6 +1,7 @@
 #include "render/phi_draw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -153,7 +154,13 @@ private:
     SlotTerms first_, second_;
 };
 
-// The Archimedean sum: r / a1 and −r / a2 per slot.
+// Whether two gratings' a are the same double, bit for bit.
+bool sameA(const Grating& g1, const Grating& g2) {
+    return std::bit_cast<std::uint64_t>(g1.a) == std::bit_cast<std::uint64_t>(g2.a);
+}
+
+// The Archimedean sum: r / a1 and −r / a2 per slot; where a1 and a2 are
+// the same, −r / a2 on the fast path is r / a1 negated.
 class ArchimedeanSum {
 public:
     ArchimedeanSum(Scratch& scratch, const PhiParams& params)
@@ -161,7 +168,9 @@ public:
           g2_(params.g2),
           first_(scratch, g1_, &phi::firstSumTerm, fastsine::TermKind::RadiusOverA),
           // Div(−r, a) is −(r / a) rounded: rounding is symmetric about 0.
-          second_(scratch, g2_, &phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1) {}
+          second_(sameA(g1_, g2_)
+                      ? SlotTerms::negatedFrom(scratch, g2_, &phi::secondSumTerm, first_)
+                      : SlotTerms(scratch, g2_, &phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1)) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
         column.first.levels(columnOf(at), first_.fast(), at.asked, g1_.n, 127);

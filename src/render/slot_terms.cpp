@@ -41,4 +41,18 @@ SlotTerms::SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsi
     fast_ = {hi.data(), slack.data(), 1, false};
 }
 
+SlotTerms SlotTerms::negatedFrom(Scratch& scratch, const Grating& g, X87Term x87Term, const SlotTerms& same) {
+    if (!same.lazy_ || same.fast_.none) return {scratch, g, x87Term, fastsine::TermKind::RadiusOverA, -1};
+    SlotTerms terms;
+    terms.lazy_ = true;
+    terms.grating_ = g;
+    terms.x87Term_ = x87Term;
+    terms.fault_ =
+        capture([&] { return x87Term(g, PolarTable::get().r(PolarTable::kFirstOffCentre)); }).fault;
+    if (terms.fault_ != Fault::None) return terms;
+    terms.fast_ = same.fast_;
+    terms.fast_.sign = -same.fast_.sign;
+    return terms;
+}
+
 }  // namespace kestrune

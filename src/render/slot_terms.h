@@ -31,6 +31,12 @@ public:
     // says (RadiusOverA: sign × r / a; LogRadiusOverA: Ln(r / a) × (1 / k)).
     SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsine::TermKind kind, double sign = 1);
 
+    // −r / a (RadiusOverA, sign −1) for a grating g with the same a as
+    // same's, r / a: on the fast path same's quadrant with its sign changed
+    // (the same quotient negated, so the same value, and the same slack)
+    // instead of a quadrant of its own; its x87 terms and fault its own.
+    static SlotTerms negatedFrom(Scratch& scratch, const Grating& g, X87Term x87Term, const SlotTerms& same);
+
     // The x87's term of slot s, or its fault raised.
     Ext get(std::size_t s) const {
         if (!lazy_) return captured_.get(s);
@@ -46,7 +52,7 @@ public:
     // The terms as the fast path works them out, negated where sign is −1.
     fastsine::RadialTerm fast(double sign = 1) const {
         fastsine::RadialTerm term = fast_;
-        term.sign = sign;
+        term.sign = sign * fast_.sign;
         return term;
     }
 
