@@ -271,11 +271,26 @@ private:
         }
         std::uint32_t* bits = surface.bits();
         const int rows = std::min(side_, side), last = std::min(end, side);
-        for (int y = 0; y < rows; ++y) {
+        int y = 0;
+        // Four rows at a time: four cells down each column read together,
+        // so each column's cache line is read once for the four rows.
+        for (; y + kRun <= rows; y += kRun) {
+            std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
+            for (int x = from; x < last; ++x) {
+                const Cell* down = &cells_[index(x, y)];
+                std::uint32_t shown[kRun];
+                for (int i = 0; i < kRun; ++i) shown[i] = Surface::shown(colourOf(down[i]));
+                for (int i = 0; i < kRun; ++i)
+                    row[static_cast<std::size_t>(i) * static_cast<std::size_t>(side) +
+                        static_cast<std::size_t>(x)] = shown[i];
+            }
+        }
+        for (; y < rows; ++y) {
             std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
             for (int x = from; x < last; ++x) row[x] = Surface::shown(colourOf(cells_[index(x, y)]));
         }
     }
+    static constexpr int kRun = 4;
 
     // One column's writes, then its fault raised if it has one.
     template <class Admit, class ColourOf>
