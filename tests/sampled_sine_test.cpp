@@ -143,7 +143,7 @@ TEST(SampledSine, AnglesAndTermsWithinTheirSlack) {
                 for (int j = 0; j < samples; j += 1 + samples / 40) {
                     for (int from = 0; from < samples; from += SampledPolar::kRows) {
                         const int count = std::min(SampledPolar::kRows, samples - from);
-                        polar.fill(j, from, count, chunk);
+                        polar.fill(j, from, count, {}, chunk);
                         for (int y = 0; y < count; ++y) {
                             const double t = offsets[static_cast<std::size_t>(j)];
                             const double u = offsets[static_cast<std::size_t>(from + y)];
@@ -214,21 +214,17 @@ Findings nextToBoundaries(double margin, bool logarithmic) {
             term.a = g.a;
         }
         const SampledPolar polar(offsets, {term, term});
-        polar.fill(j, from, 4, chunk);
-        const double angle = n * fastsine::kAngleSlack;
-        const auto fastTerm = [&](int y) {
-            const auto at = static_cast<std::size_t>(y);
-            return fastsine::TermParts{chunk.hi[0][at], 0, chunk.slack[0][at] + angle};
-        };
+        const SampledPolar::Asking asking{1, n * fastsine::kAngleSlack};
+        polar.fill(j, from, 4, {asking, asking}, chunk);
         fastsine::ColumnSines sines;
         const Ext x =
             sineArgument(g, logarithmic ? logarithmicTerm(g, p.r) : archimedeanTerm(g, p.r), p.theta);
         std::int32_t x87 = 0;
         if (logarithmic) {
-            sines.lightness(4, fastTerm, chunk.theta.data(), n);
+            sines.lightness(4, chunk.laid(0), n);
             x87 = Sin(x) + 1 >= 1 ? 1 : 0;
         } else {
-            sines.levels(4, fastTerm, chunk.theta.data(), n, 127);
+            sines.levels(4, chunk.laid(0), n, 127);
             x87 = low32(Round(levelValue(Sin(x), 127)));
         }
         const std::int16_t fast = sines.answer(0);

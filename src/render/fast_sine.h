@@ -325,6 +325,27 @@ public:
         markNotAsked(rows);
     }
 
+    // The same with the rows' terms laid out by the caller, read in place:
+    // hi[y] (NaN where row y needs no sine from here), slack[y] and
+    // thetas[y], each readable up to rows rounded up to whole vectors (hi
+    // NaN there); asked, the rows whose hi is a number.
+    struct Laid {
+        const double* hi;
+        const double* slack;
+        const double* thetas;
+        int asked;
+    };
+    void levels(int rows, const Laid& laid, std::int32_t n, int scale, bool mirrored = false) {
+        if (!layOut(laid, n)) return;
+        fastsine::levels(path_, rows_, (rows + 3) / 4 * 4, scale, mirrored, margin(), out_);
+        markNotAsked(rows, laid.hi);
+    }
+    void lightness(int rows, const Laid& laid, std::int32_t n) {
+        if (!layOut(laid, n)) return;
+        fastsine::lightness(path_, rows_, (rows + 3) / 4 * 4, margin(), out_);
+        markNotAsked(rows, laid.hi);
+    }
+
     // Row y's answer where the fast path has it (a level, or 1 for light and
     // 0 for dark), else negative: level and light then take the x87.
     std::int16_t answer(int y) const { return fastAt(y); }
@@ -357,10 +378,21 @@ private:
 
     std::int16_t fastAt(int y) const { return fast_ ? out_[y] : kNotAsked; }
 
-    void markNotAsked(int rows) {
+    void markNotAsked(int rows) { markNotAsked(rows, termHi_); }
+    void markNotAsked(int rows, const double* hi) {
         for (int y = 0; y < rows; ++y) {
-            if (std::isnan(termHi_[y])) out_[y] = kNotAsked;
+            if (std::isnan(hi[y])) out_[y] = kNotAsked;
         }
+    }
+
+    // The kernels' rows pointed at laid's arrays (no term's lo part: zeros).
+    bool layOut(const Laid& laid, std::int32_t n) {
+        if (!start()) return false;
+        alignas(32) static constexpr double kNoLo[kRows] = {};
+        countPoints(laid.asked);
+        rows_ = {TermKind::Given,        laid.hi, kNoLo, laid.slack, nullptr, laid.thetas,
+                 static_cast<double>(n), 0,       0,     0,          0};
+        return true;
     }
 
     // The rows asked of a column whose terms come from a quadrant: each run

@@ -20,6 +20,12 @@ unsigned encode(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::u
 }
 
 std::uint32_t PixelMean::shown(const Sums& sums) const {
+    // A grey pixel's channels have one mean: searched for once.
+    if (sums[0] == sums[1] && sums[1] == sums[2]) {
+        const auto byte = static_cast<std::uint32_t>(linear_ ? encode(bounds8(), sums[0], count_)
+                                                             : roundedQuotient(sums[0], count_));
+        return 0xFF000000u | byte << 16 | byte << 8 | byte;
+    }
     std::uint32_t pixel = 0xFF000000u;
     for (std::size_t c = 0; c < 3; ++c) {
         const auto byte = static_cast<std::uint32_t>(linear_ ? encode(bounds8(), sums[c], count_)

@@ -72,7 +72,7 @@ public:
         outcomes_.assign(static_cast<std::size_t>(block), {});
         for (int first = 0; first < n; first += block) {
             const int count = std::min(block, n - first);
-            DrawPool::shared().run(count, [&](int b) { shadeOutput(first + b, b); });
+            DrawPool::shared().run(count, [&](int b) { shadeSlot(first + b, b); });
             // Where nothing watches the progress, a block without a fault is
             // written row by row; the surface ends the same, and so does the
             // progress.
@@ -107,6 +107,14 @@ private:
         bool own = false;
     };
 
+    void shadeSlot(int i, int b) {
+        if (sampling_.supersample == 1) {
+            shadeSingle(i, b);
+        } else {
+            shadeOutput(i, b);
+        }
+    }
+
     // The samples of output column i on the draw pool, its pixels' means
     // into slot b of the block, up to the first fault.
     void shadeOutput(int i, int b) {
@@ -132,6 +140,23 @@ private:
         }
         for (int y = 0; y < outcome.finished; ++y) {
             shown_[at(b, y)] = untouched ? kPrior : meanOf(pixels[static_cast<std::size_t>(y)], b, y);
+        }
+    }
+
+    // One sample a pixel: the pixel shows its sample (light.h: a single
+    // colour averages to itself), shaded straight into the block's slot.
+    void shadeSingle(int i, int b) {
+        const auto column = std::span(shown_).subspan(at(b, 0), static_cast<std::size_t>(sampling_.size));
+        const ColumnEnd end = shader_.shade(i, column);
+        outcomes_[static_cast<std::size_t>(b)] = {end.row, end.fault, end.row};
+        if (deep_.empty()) return;
+        const light::PixelMean& mean = mean_;
+        for (int y = 0; y < end.row; ++y) {
+            const std::uint32_t colour = shown_[at(b, y)];
+            if (colour == kPrior) continue;
+            light::Sums sums{};
+            mean.add(sums, colour);
+            deep_[at(b, y)] = mean.deep(sums);
         }
     }
 
@@ -186,11 +211,27 @@ private:
         }
     }
 
-    // The block's columns first … first + count − 1, whole, row by row.
+    // The block's columns first … first + count − 1, whole, row by row,
+    // the rows spread over the draw pool (each pixel is written once).
     void commitRows(int first, int count) {
-        for (int y = 0; y < sampling_.size; ++y) {
-            for (int b = 0; b < count; ++b) write(first + b, b, y);
-        }
+        const int n = sampling_.size, parts = std::min(n, 4 * DrawPool::shared().threads());
+        DrawPool::shared().run(parts, [&](int part) {
+            std::uint32_t* bits = surface_.bits();
+            const auto side = static_cast<std::size_t>(surface_.side());
+            for (int y = part * n / parts; y < (part + 1) * n / parts; ++y) {
+                std::uint32_t* row =
+                    bits + static_cast<std::size_t>(y) * side + static_cast<std::size_t>(first);
+                for (int b = 0; b < count; ++b) {
+                    const std::uint32_t pixel = shown_[at(b, y)];
+                    if (pixel == kPrior) continue;
+                    if (deep_.empty()) {
+                        row[b] = pixel;
+                    } else {
+                        write(first + b, b, y);
+                    }
+                }
+            }
+        });
     }
 
     void write(int i, int b, int y) {
@@ -237,15 +278,13 @@ struct Samples {
     GridPoint x87(int y) const { return samplePoint(t, us[y]).polar; }
 };
 
-// term(y) for ColumnSines: grating g's fast term of row y, negated where
-// sign is −1 (exact), within its slack and the angle's; none at the centre.
-auto fastTerms(const Chunk& chunk, const Samples& at, std::size_t g, double sign, std::int32_t n) {
-    const double angle = std::fabs(static_cast<double>(n)) * fastsine::kAngleSlack;
-    return [&chunk, &at, g, sign, angle](int y) {
-        const auto i = static_cast<std::size_t>(y);
-        if (at.centre(y)) return fastsine::kNoTerm;
-        return fastsine::TermParts{sign * chunk.hi[g][i], 0, chunk.slack[g][i] + angle};
+// How a pass asks for gratings' terms: times sign, with the slack of the
+// angles of their spiral counts.
+SampledPolar::Askings askingsOf(std::int32_t n1, std::int32_t n2, double sign = 1) {
+    const auto angle = [](std::int32_t n) {
+        return std::fabs(static_cast<double>(n)) * fastsine::kAngleSlack;
     };
+    return {SampledPolar::Asking{sign, angle(n1)}, SampledPolar::Asking{sign, angle(n2)}};
 }
 
 // How the fast path takes a grating's term: Ln(r / a) × (1 / k) or r / a.
@@ -270,15 +309,15 @@ public:
     ColumnEnd shadeChunk(const Grating& g1, const Grating& g2, double sign, int j, int from, int count,
                          std::uint32_t* out) const {
         Chunk chunk;
-        polar_.fill(j, from, count, chunk);
+        polar_.fill(j, from, count, askingsOf(g1.n, g2.n, sign), chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
         fastsine::ColumnSines first, second;
         if (type_ == SpiralType::Bernoulli) {
-            first.lightness(count, fastTerms(chunk, at, 0, sign, g1.n), chunk.theta.data(), g1.n);
-            second.lightness(count, fastTerms(chunk, at, 1, sign, g2.n), chunk.theta.data(), g2.n);
+            first.lightness(count, chunk.laid(0), g1.n);
+            second.lightness(count, chunk.laid(1), g2.n);
         } else {
-            first.levels(count, fastTerms(chunk, at, 0, sign, g1.n), chunk.theta.data(), g1.n, 127);
-            second.levels(count, fastTerms(chunk, at, 1, sign, g2.n), chunk.theta.data(), g2.n, 127, true);
+            first.levels(count, chunk.laid(0), g1.n, 127);
+            second.levels(count, chunk.laid(1), g2.n, 127, true);
         }
         for (int y = 0; y < count; ++y) {
             try {
@@ -441,10 +480,10 @@ public:
 private:
     ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
         Chunk chunk;
-        polar_.fill(j, from, count, chunk);
+        polar_.fill(j, from, count, askingsOf(g_.n, 0), chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
         fastsine::ColumnSines levels;
-        levels.levels(count, fastTerms(chunk, at, 0, 1, g_.n), chunk.theta.data(), g_.n, 255);
+        levels.levels(count, chunk.laid(0), g_.n, 255);
         const bool logarithmic = type_ == SpiralType::Bernoulli;
         for (int y = 0; y < count; ++y) {
             try {
@@ -620,26 +659,25 @@ private:
 
     ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
         Chunk chunk;
-        polar_.fill(j, from, count, chunk);
+        const Grating &g1 = params_.g1, &g2 = params_.g2;
+        polar_.fill(j, from, count, rule_ == PhiRule::Sawtooth ? askingsOf(g2.n, 0) : askingsOf(g1.n, g2.n),
+                    chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
         fastsine::ColumnSines first, second;
         const double* theta = chunk.theta.data();
-        const Grating &g1 = params_.g1, &g2 = params_.g2;
         switch (rule_) {
             case PhiRule::Classification:
-                first.levels(count, fastTerms(chunk, at, 0, 1, g1.n), theta, g1.n, 1000);
-                second.levels(count, fastTerms(chunk, at, 1, 1, g2.n), theta, g2.n, 1000);
+                first.levels(count, chunk.laid(0), g1.n, 1000);
+                second.levels(count, chunk.laid(1), g2.n, 1000);
                 break;
             case PhiRule::Sum:
-                first.levels(count, fastTerms(chunk, at, 0, 1, g1.n), theta, g1.n, 127);
-                second.levels(count, fastTerms(chunk, at, 1, 1, g2.n), theta, g2.n, 127);
+                first.levels(count, chunk.laid(0), g1.n, 127);
+                second.levels(count, chunk.laid(1), g2.n, 127);
                 break;
             // Only q > 500 counts: Round(((Sin(x) + 1) / 2) × 1001) > 500
             // exactly where Sin(x) + 1 > 1, which the light/dark decision
             // gives wherever it decides (there |sin x| > 2^−36).
-            case PhiRule::Sawtooth:
-                second.lightness(count, fastTerms(chunk, at, 0, 1, g2.n), theta, g2.n);
-                break;
+            case PhiRule::Sawtooth: second.lightness(count, chunk.laid(0), g2.n); break;
         }
         for (int y = 0; y < count; ++y) {
             try {

@@ -62,7 +62,8 @@ void SampledPolar::build(fastsine::Path path) {
     });
 }
 
-void SampledPolar::compute(fastsine::Path path, int j, int from, int count, Chunk& chunk) const {
+void SampledPolar::compute(fastsine::Path path, int j, int from, int count, const Askings& askings,
+                           Chunk& chunk) const {
     const double t = offsets_[static_cast<std::size_t>(j)];
     const double* us = &offsets_[static_cast<std::size_t>(from)];
     const auto rows = static_cast<int>(padded(static_cast<std::size_t>(count)));
@@ -71,32 +72,68 @@ void SampledPolar::compute(fastsine::Path path, int j, int from, int count, Chun
         const Term& term = terms_[g];
         const fastsine::SampleRows samples{term.kind, us, t, term.a, term.factor};
         fastsine::sampleTerms(path, samples, rows, chunk.hi[g].data(), chunk.slack[g].data());
-    }
-}
-
-void SampledPolar::fill(int j, int from, int count, Chunk& chunk) const {
-    const fastsine::Path path = fastsine::path();
-    if (path == fastsine::Path::X87) return;
-    const double t = offsets_[static_cast<std::size_t>(j)];
-    if (!tabled()) {
-        compute(path, j, from, count, chunk);
-    } else {
-        const std::size_t blocks = 1 + terms_.size();
-        const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
+        const Asking asking = askings[g];
         for (int y = 0; y < count; ++y) {
             const auto at = static_cast<std::size_t>(y);
-            const double* entry = row + magnitudeAt_[static_cast<std::size_t>(from) + at];
-            chunk.theta[at] = entry[0];
-            for (std::size_t g = 0; g < terms_.size(); ++g) {
-                const double hi = entry[(1 + g) * side_];
-                chunk.hi[g][at] = hi;
-                chunk.slack[g][at] = terms_[g].slackOf(hi);
-            }
+            chunk.hi[g][at] *= asking.sign;
+            chunk.slack[g][at] += asking.angleSlack;
         }
     }
     for (int y = 0; y < count; ++y) {
         const auto at = static_cast<std::size_t>(y);
-        chunk.theta[at] = thetaOf(t, offsets_[static_cast<std::size_t>(from) + at], chunk.theta[at]);
+        chunk.theta[at] = thetaOf(t, us[at], chunk.theta[at]);
+    }
+}
+
+// The table's entries of the rows, θ from their α, in one pass.
+void SampledPolar::lookUp(int j, int from, int count, const Askings& askings, Chunk& chunk) const {
+    const double t = offsets_[static_cast<std::size_t>(j)];
+    const double* us = &offsets_[static_cast<std::size_t>(from)];
+    const std::size_t blocks = 1 + terms_.size();
+    const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
+    const std::size_t* index = &magnitudeAt_[static_cast<std::size_t>(from)];
+    for (int y = 0; y < count; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        chunk.theta[at] = thetaOf(t, us[at], row[index[at]]);
+    }
+    for (std::size_t g = 0; g < terms_.size(); ++g) {
+        const double* terms = row + (1 + g) * side_;
+        const Term& term = terms_[g];
+        const Asking asking = askings[g];
+        double* hi = chunk.hi[g].data();
+        double* slack = chunk.slack[g].data();
+        for (int y = 0; y < count; ++y) {
+            const auto at = static_cast<std::size_t>(y);
+            const double value = terms[index[at]];
+            hi[at] = asking.sign * value;
+            slack[at] = term.slackOf(value) + asking.angleSlack;
+        }
+    }
+}
+
+void SampledPolar::fill(int j, int from, int count, const Askings& askings, Chunk& chunk) const {
+    const fastsine::Path path = fastsine::path();
+    if (path == fastsine::Path::X87) return;
+    if (tabled()) {
+        lookUp(j, from, count, askings, chunk);
+    } else {
+        compute(path, j, from, count, askings, chunk);
+    }
+    // No sine at the centre, nor past the rows.
+    chunk.asked = count;
+    const auto rows = padded(static_cast<std::size_t>(count));
+    const double t = offsets_[static_cast<std::size_t>(j)];
+    for (int y = 0; t == 0 && y < count; ++y) {
+        if (offsets_[static_cast<std::size_t>(from) + static_cast<std::size_t>(y)] != 0) continue;
+        for (std::size_t g = 0; g < terms_.size(); ++g) chunk.hi[g][static_cast<std::size_t>(y)] = NAN;
+        --chunk.asked;
+    }
+    for (auto y = static_cast<std::size_t>(count); y < rows; ++y) {
+        chunk.theta[y] = 0;
+        for (std::size_t g = 0; g < terms_.size(); ++g) {
+            chunk.hi[g][y] = NAN;
+            chunk.slack[g][y] = 0;
+        }
     }
 }
 

@@ -43,12 +43,25 @@ public:
         }
     };
 
+    // How a pass asks for a grating's terms: times sign (±1, exact), with
+    // the slack of its angle, |n| × kAngleSlack, added to the term's.
+    struct Asking {
+        double sign = 1;
+        double angleSlack = 0;
+    };
+    using Askings = std::array<Asking, kGratings>;
+
     // A chunk of a column: each row's θ, and each grating's term and its
-    // slack (the term's alone; the angle's is |n| × kAngleSlack), padded to
-    // whole vectors.
+    // slack as the pass asks for them, laid out for ColumnSines: padded to
+    // whole vectors, the term NaN there and at the centre (no sine).
     struct Chunk {
         alignas(32) std::array<double, kRows + 4> theta;
         alignas(32) std::array<std::array<double, kRows + 4>, kGratings> hi, slack;
+        int asked = 0;  // the rows with a term
+
+        fastsine::ColumnSines::Laid laid(std::size_t g) const {
+            return {hi[g].data(), slack[g].data(), theta.data(), asked};
+        }
     };
 
     // offsets: the fine grid's (sampleOffset), for columns and rows alike.
@@ -56,7 +69,7 @@ public:
 
     // Rows from … from + count − 1 (count ≤ kRows) of sample column j into
     // chunk; nothing where the path is the x87's.
-    void fill(int j, int from, int count, Chunk& chunk) const;
+    void fill(int j, int from, int count, const Askings& askings, Chunk& chunk) const;
 
     // Whether the table is in use (for tests).
     bool tabled() const { return table_.size() != 0; }
@@ -64,7 +77,8 @@ public:
 private:
     double* tableAt(std::size_t at) const { return reinterpret_cast<double*>(table_.data()) + at; }
     void build(fastsine::Path path);
-    void compute(fastsine::Path path, int j, int from, int count, Chunk& chunk) const;
+    void compute(fastsine::Path path, int j, int from, int count, const Askings& askings, Chunk& chunk) const;
+    void lookUp(int j, int from, int count, const Askings& askings, Chunk& chunk) const;
 
     std::vector<double> offsets_;  // padded with whole vectors of 1
     std::vector<Term> terms_;
