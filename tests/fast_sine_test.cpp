@@ -10,12 +10,15 @@
 #include <sleef.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "panel/panel.h"
@@ -863,6 +866,39 @@ TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
             }
         }
         EXPECT_EQ(unlike, 0) << nameOf(path) << ", negated";
+    }
+    fastsine::usePath(fastsine::bestPath());
+}
+
+// Two gratings that share a take one set of logarithms, scaled by each
+// 1 / k: bit for bit each grating's terms worked out alone, on both paths; a grating whose term faults keeps
+// its fault and leaves the other its own.
+TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
+    const std::pair<Grating, Grating> pairs[] = {
+        {{8, 10, 1}, {15, 10, 0.1}},
+        {{3, 1.5, -0.25}, {40, 1.5, 7}},
+        {{8, 10, 0}, {15, 10, 0.1}},  // the first faults (1 / 0)
+    };
+    constexpr std::size_t size = std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide;
+    const auto sameBits = [&](const fastsine::RadialTerm& a, const fastsine::RadialTerm& b) {
+        if (a.none || b.none) return a.none == b.none;
+        return std::memcmp(a.hi, b.hi, size * sizeof(double)) == 0 &&
+               std::memcmp(a.slack, b.slack, size * sizeof(double)) == 0;
+    };
+    constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const auto& [g1, g2] : pairs) {
+            Workspace room(std::size_t{8} << 20);  // both sets of terms at once
+            Scratch scratch(room);
+            const std::array<SlotTerms, 2> shared = SlotTerms::logarithmic(scratch, g1, g2, &logarithmicTerm);
+            const SlotTerms alone[] = {SlotTerms(scratch, g1, &logarithmicTerm, kLog),
+                                       SlotTerms(scratch, g2, &logarithmicTerm, kLog)};
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(shared[i].fault(1), alone[i].fault(1)) << nameOf(path) << ", k " << g1.k;
+                EXPECT_TRUE(sameBits(shared[i].fast(), alone[i].fast())) << nameOf(path) << ", k " << g1.k;
+            }
+        }
     }
     fastsine::usePath(fastsine::bestPath());
 }

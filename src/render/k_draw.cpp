@@ -49,9 +49,8 @@ struct RadialTerms {
 
 RadialTerms workOutRadialTerms(Scratch& scratch, const Grating& g1, const Grating& g2, SpiralType type) {
     if (type == SpiralType::Bernoulli) {
-        constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
-        return {SlotTerms(scratch, g1, &logarithmicTerm, kLog),
-                SlotTerms(scratch, g2, &logarithmicTerm, kLog)};
+        std::array<SlotTerms, 2> logs = SlotTerms::logarithmic(scratch, g1, g2, &logarithmicTerm);
+        return {logs[0], logs[1]};
     }
     constexpr auto kRatio = fastsine::TermKind::RadiusOverA;
     return {SlotTerms(scratch, g1, &archimedeanTerm, kRatio),

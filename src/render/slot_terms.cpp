@@ -1,8 +1,66 @@
 #include "render/slot_terms.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <span>
 
 namespace kestrune {
+
+namespace {
+
+constexpr std::size_t kSide = fastsine::kQuadrantSide;
+constexpr std::size_t kSize = std::size_t{fastsine::kQuadrantColumns} * kSide;
+
+// The quadrant's terms of kind into hi and slack. The term at (|t|, |u|) is
+// the one at (|u|, |t|), bit for bit (t² + u² is exact either way): each
+// column works out its rows from the vector holding |u| = |t| on, then
+// copies those above from the columns before.
+void quadrantTerms(fastsine::TermKind kind, double a, double factor, double* hi, double* slack) {
+    const fastsine::Path path = fastsine::path();
+    const auto firstWorked = [](int t) { return t / 4 * 4; };
+    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
+        const std::size_t column = static_cast<std::size_t>(t) * kSide;
+        fastsine::quadrantColumn(path, kind, a, factor, t, firstWorked(t), &hi[column], &slack[column]);
+    });
+    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
+        const auto across = static_cast<std::size_t>(t);
+        for (std::size_t u = 0; u < static_cast<std::size_t>(firstWorked(t)); ++u) {
+            hi[across * kSide + u] = hi[u * kSide + across];
+            slack[across * kSide + u] = slack[u * kSide + across];
+        }
+    });
+}
+
+// A column of logarithmic terms from the logarithms L as the kernels give
+// them (factor 1): T = L × factor, stored as T + 0 and with slack 2^−49 ×
+// (|T| + |factor|), the kernels' very operations (fast_sine_kernel.inc), so
+// the kernels' bits. In place where logs is hi.
+double scaledLog(double log, double factor) { return log * factor; }
+double logSlack(double term, double factor) { return (std::fabs(term) + std::fabs(factor)) * 0x1p-49; }
+
+void scaleLogs(const double* __restrict logs, double factor, double* __restrict hi,
+               double* __restrict slack) {
+    for (std::size_t u = 0; u < kSide; ++u) {
+        const double term = scaledLog(logs[u], factor);
+        hi[u] = term + 0.0;
+        slack[u] = logSlack(term, factor);
+    }
+}
+void scaleLogsInPlace(double* __restrict hi, double factor, double* __restrict slack) {
+    for (std::size_t u = 0; u < kSide; ++u) {
+        const double term = scaledLog(hi[u], factor);
+        hi[u] = term + 0.0;
+        slack[u] = logSlack(term, factor);
+    }
+}
+
+}  // namespace
+
+SlotTerms::SlotTerms(const Grating& g, X87Term x87Term) : lazy_(true), grating_(g), x87Term_(x87Term) {
+    const PolarTable& table = PolarTable::get();
+    fault_ = capture([&] { return x87Term(g, table.r(PolarTable::kFirstOffCentre)); }).fault;
+}
 
 SlotTerms::SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsine::TermKind kind,
                      double sign)
@@ -14,31 +72,46 @@ SlotTerms::SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsi
             PolarTable::kFirstOffCentre);
         return;
     }
-    lazy_ = true;
-    fault_ = capture([&] { return x87Term(g, table.r(PolarTable::kFirstOffCentre)); }).fault;
+    *this = SlotTerms(g, x87Term);
     if (fault_ != Fault::None) return;  // no sine asked of the fast path
     const bool logarithmic = kind == fastsine::TermKind::LogRadiusOverA;
-    const double factor = logarithmic ? sign / g.k : sign;
-    const std::size_t size = std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide;
-    const std::span<double> hi = scratch.take<double>(size), slack = scratch.take<double>(size);
-    const fastsine::Path path = fastsine::path();
-    // The term at (|t|, |u|) is the one at (|u|, |t|), bit for bit (t² + u²
-    // is exact either way): each column works out its rows from the vector
-    // holding |u| = |t| on, then copies those above from the columns before.
-    constexpr std::size_t side = fastsine::kQuadrantSide;
-    const auto firstWorked = [](int t) { return t / 4 * 4; };
-    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        const std::size_t column = static_cast<std::size_t>(t) * side;
-        fastsine::quadrantColumn(path, kind, g.a, factor, t, firstWorked(t), &hi[column], &slack[column]);
-    });
-    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        const auto across = static_cast<std::size_t>(t);
-        for (std::size_t u = 0; u < static_cast<std::size_t>(firstWorked(t)); ++u) {
-            hi[across * side + u] = hi[u * side + across];
-            slack[across * side + u] = slack[u * side + across];
-        }
-    });
+    workOut(scratch, kind, logarithmic ? sign / g.k : sign);
+}
+
+void SlotTerms::workOut(Scratch& scratch, fastsine::TermKind kind, double factor) {
+    const std::span<double> hi = scratch.take<double>(kSize), slack = scratch.take<double>(kSize);
+    quadrantTerms(kind, grating_.a, factor, hi.data(), slack.data());
     fast_ = {hi.data(), slack.data(), 1, false};
+}
+
+std::array<SlotTerms, 2> SlotTerms::logarithmic(Scratch& scratch, const Grating& g1, const Grating& g2,
+                                                X87Term x87Term) {
+    constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
+    const bool sameA = std::bit_cast<std::uint64_t>(g1.a) == std::bit_cast<std::uint64_t>(g2.a);
+    if (fastsine::path() == fastsine::Path::X87 || !sameA) {
+        return {SlotTerms(scratch, g1, x87Term, kLog), SlotTerms(scratch, g2, x87Term, kLog)};
+    }
+    std::array<SlotTerms, 2> terms{SlotTerms(g1, x87Term), SlotTerms(g2, x87Term)};
+    if (terms[0].fault_ != Fault::None || terms[1].fault_ != Fault::None) {
+        for (SlotTerms& term : terms) {
+            if (term.fault_ == Fault::None) term.workOut(scratch, kLog, 1 / term.grating_.k);
+        }
+        return terms;
+    }
+    // The logarithms (factor 1) into the first's arrays, scaled in place
+    // after the second's are taken from them.
+    const std::span<double> hi1 = scratch.take<double>(kSize), slack1 = scratch.take<double>(kSize);
+    const std::span<double> hi2 = scratch.take<double>(kSize), slack2 = scratch.take<double>(kSize);
+    quadrantTerms(kLog, g1.a, 1, hi1.data(), slack1.data());
+    const double factor1 = 1 / g1.k, factor2 = 1 / g2.k;
+    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
+        const std::size_t column = static_cast<std::size_t>(t) * kSide;
+        scaleLogs(&hi1[column], factor2, &hi2[column], &slack2[column]);
+        scaleLogsInPlace(&hi1[column], factor1, &slack1[column]);
+    });
+    terms[0].fast_ = {hi1.data(), slack1.data(), 1, false};
+    terms[1].fast_ = {hi2.data(), slack2.data(), 1, false};
+    return terms;
 }
 
 SlotTerms SlotTerms::negatedFrom(Scratch& scratch, const Grating& g, X87Term x87Term, const SlotTerms& same) {

@@ -12,6 +12,7 @@
 // the fast path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "render/bulk_pass.h"
@@ -37,6 +38,13 @@ public:
     // instead of a quadrant of its own; its x87 terms and fault its own.
     static SlotTerms negatedFrom(Scratch& scratch, const Grating& g, X87Term x87Term, const SlotTerms& same);
 
+    // The terms of two gratings' Ln(r / a) × (1 / k) (x87Term as above,
+    // kind LogRadiusOverA): where both share a, their logarithms are worked
+    // out once on the fast path and scaled by each 1 / k, the same bits as
+    // each worked out alone.
+    static std::array<SlotTerms, 2> logarithmic(Scratch& scratch, const Grating& g1, const Grating& g2,
+                                                X87Term x87Term);
+
     // The x87's term of slot s, or its fault raised.
     Ext get(std::size_t s) const {
         if (!lazy_) return captured_.get(s);
@@ -57,6 +65,12 @@ public:
     }
 
 private:
+    // Lazy, with the first slot's fault, for the fast path.
+    SlotTerms(const Grating& g, X87Term x87Term);
+    // The fast path's terms of the quadrant: kind's worked out with factor
+    // into hi and slack, taken from scratch.
+    void workOut(Scratch& scratch, fastsine::TermKind kind, double factor);
+
     CapturedTerms<Ext> captured_;
     bool lazy_ = false;
     Grating grating_{};
