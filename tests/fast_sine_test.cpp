@@ -903,5 +903,71 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
     fastsine::usePath(fastsine::bestPath());
 }
 
+// Both gratings' decisions at once, as one code per row, are each
+// grating's as the single kernel takes it, row for row: on both paths, at
+// the default margin, at 0 and at one wide enough to leave many rows
+// undecided, for runs that start, end and cross u = 0 inside a vector,
+// with a grating beyond the fast path's reach; no row outside the run is
+// written.
+TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
+    struct Pair {
+        Grating g1, g2;
+    };
+    const Pair pairs[] = {{{8, 10, 1}, {15, 10, 0.1}}, {{3, 1.5, -0.25}, {400000, 1.5, 7}}};
+    struct Run {
+        int t, from, to;
+        double sign;
+    };
+    const Run runs[] = {{0, 0, 513, 1},    {1, 5, 258, -1},   {-3, 250, 263, 1},
+                        {100, 1, 512, -1}, {-256, 0, 513, 1}, {256, 255, 258, -1}};
+    const double margins[] = {fastsine::kMargin, 0, 1e-3};
+    constexpr int rows = fastsine::ColumnSines::kRows;
+    const PolarTable& table = PolarTable::get();
+    int unlike = 0, undecided = 0, compared = 0;
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const Pair& pair : pairs) {
+            Scratch scratch;
+            const std::array<SlotTerms, 2> terms =
+                SlotTerms::logarithmic(scratch, pair.g1, pair.g2, &logarithmicTerm);
+            for (const Run& run : runs) {
+                const fastsine::ColumnSines::Column column{run.t, -256, 513, table.thetaColumn(run.t)};
+                const fastsine::QuadrantRows first =
+                    fastsine::ColumnSines::quadrantRows(column, terms[0].fast(run.sign), pair.g1.n);
+                const fastsine::QuadrantRows second =
+                    fastsine::ColumnSines::quadrantRows(column, terms[1].fast(run.sign), pair.g2.n);
+                for (double margin : margins) {
+                    std::vector<std::int16_t> light1(rows), light2(rows);
+                    std::vector<std::uint8_t> codes(rows, 0xEE);
+                    fastsine::quadrantLightness(path, first, run.from, run.to, margin, light1.data());
+                    fastsine::quadrantLightness(path, second, run.from, run.to, margin, light2.data());
+                    fastsine::quadrantCells(path, first, second, run.from, run.to, margin, codes.data());
+                    for (int y = 0; y < rows; ++y) {
+                        const auto at = static_cast<std::size_t>(y);
+                        if (y < run.from || y >= run.to) {
+                            unlike += codes[at] != 0xEE ? 1 : 0;
+                            continue;
+                        }
+                        const bool left1 = light1[at] < 0, left2 = light2[at] < 0;
+                        const int expected = left1 || left2
+                                                 ? fastsine::kCodeUndecided |
+                                                       (left1 ? fastsine::kFirstUndecided : 0) |
+                                                       (left2 ? fastsine::kSecondUndecided : 0) |
+                                                       (left1 ? 0 : 2 * light1[at]) | (left2 ? 0 : light2[at])
+                                                 : 2 * light1[at] + light2[at];
+                        unlike += codes[at] != expected ? 1 : 0;
+                        undecided += left1 || left2 ? 1 : 0;
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    fastsine::usePath(fastsine::bestPath());
+    std::cout << compared << " codes, " << undecided << " with a grating undecided\n";
+    EXPECT_EQ(unlike, 0);
+    EXPECT_GT(undecided, 1000);
+}
+
 }  // namespace
 }  // namespace kestrune

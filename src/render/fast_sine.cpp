@@ -103,6 +103,15 @@ void quadrantBands(Path p, const QuadrantRows& rows, int from, int to, const Lev
     }
 }
 
+void quadrantCells(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to, double m,
+                   std::uint8_t* out) {
+    if (p == Path::Avx2) {
+        avx2::quadrantCellsKernel(first, second, from, to, m, out);
+    } else {
+        sse2::quadrantCellsKernel(first, second, from, to, m, out);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

@@ -142,6 +142,16 @@ void quadrantLevels(Path path, const QuadrantRows& rows, int from, int to, int s
                     double margin, std::int16_t* out, double* values = nullptr);
 void quadrantLightness(Path path, const QuadrantRows& rows, int from, int to, double margin,
                        std::int16_t* out);
+// Two gratings' lightness down the same rows (first and second alike but
+// for hi, slack, sign and n), each decided exactly as quadrantLightness
+// decides it, as one code per row: 2 × light1 + light2 where both are
+// decided, else kCodeUndecided with kFirstUndecided or kSecondUndecided for
+// each left to the x87, and the other's bit (2 or 1) where it is light.
+void quadrantCells(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+                   double margin, std::uint8_t* out);
+inline constexpr std::uint8_t kCodeUndecided = 0x10;
+inline constexpr std::uint8_t kFirstUndecided = 0x08;
+inline constexpr std::uint8_t kSecondUndecided = 0x04;
 
 // The bands of the levels (LevelBands, scale not mirrored) of the rows
 // from … to − 1 of a quadrant's column: out[i] = the least level of row i's
@@ -441,6 +451,8 @@ private:
         return fast_;
     }
 
+public:
+    // The kernels' rows of a column whose terms come from a quadrant.
     static QuadrantRows quadrantRows(const Column& at, const RadialTerm& term, std::int32_t n) {
         if (term.none) return {};  // no row is asked
         const std::size_t column = static_cast<std::size_t>(std::abs(at.t)) * kQuadrantSide;
@@ -448,6 +460,7 @@ private:
                 static_cast<double>(n), at.firstU,           at.rows};
     }
 
+private:
     template <class Term>
     int gatherGiven(int rows, Term& term, const double* thetas, std::int32_t n) {
         path_ = path();

@@ -79,10 +79,25 @@ Palette paletteOf(const KLevels& levels, SpiralType type) {
 // Both gratings' sines down a column, worked out before its points: the
 // light/dark decisions for Bernoulli's spirals, the levels for Archimedean
 // ones (fast_sine.h); where they leave a row, the x87 as kShade.
+// On the fast path Bernoulli's spirals take both decisions at once instead,
+// one code per row (fastsine::quadrantCells).
 struct KColumn {
     fastsine::ColumnSines first, second;
     fastsine::Runs shaded;  // the rows the pass shades
+    bool coded = false;
+    std::uint8_t codes[fastsine::ColumnSines::kRows];
 };
+
+// A grating's lightness from its part of a row's code, or from the x87's
+// sine where the code leaves it undecided (counted as ColumnSines::light
+// counts it).
+template <class Sine>
+bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
+    if ((code & undecided) == 0) return (code & lightBit) != 0;
+    const Ext sum = sine() + 1;
+    fastsine::countFallback(sum == 1);
+    return sum >= 1;
+}
 
 // The cell of a point off the centre, as kShade gives its level, from the
 // radial terms of its sum of squares; sign −1 negates them (the second pass).
@@ -96,8 +111,13 @@ std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, con
         return Sin(sineArgument(g, termSign * term.get(s), theta));
     };
     if (type == SpiralType::Bernoulli) {
-        const bool light1 = column.first.light(y, [&] { return sine(g1, terms.first, sign); });
-        const bool light2 = column.second.light(y, [&] { return sine(g2, terms.second, sign); });
+        const auto sine1 = [&] { return sine(g1, terms.first, sign); };
+        const auto sine2 = [&] { return sine(g2, terms.second, sign); };
+        const std::uint8_t code = column.coded ? column.codes[y] : 0;
+        const bool light1 = column.coded ? decodedLight(code, fastsine::kFirstUndecided, 2, sine1)
+                                         : column.first.light(y, sine1);
+        const bool light2 = column.coded ? decodedLight(code, fastsine::kSecondUndecided, 1, sine2)
+                                         : column.second.light(y, sine2);
         return static_cast<std::uint8_t>((light1 ? 2 : 0) + (light2 ? 1 : 0));
     }
     const std::int32_t first =
@@ -119,6 +139,47 @@ std::int16_t cellsFromAnswers(const std::int16_t* __restrict first, const std::i
     return lacking;
 }
 
+// The cells of the rows from … to − 1 from their codes, in one plain loop;
+// kCodeUndecided where a row lacks an answer.
+std::uint8_t cellsFromCodes(const std::uint8_t* __restrict codes, int from, int to,
+                            std::uint8_t* __restrict cells) {
+    std::uint8_t lacking = 0;
+    for (int row = from; row < to; ++row) {
+        cells[row] = codes[row];
+        lacking = static_cast<std::uint8_t>(lacking | codes[row]);
+    }
+    return lacking & fastsine::kCodeUndecided;
+}
+
+// Whether the fast path's answers of the rows in shaded, as cells, leave any
+// row to point (-1 on the x87's path).
+int cellsFromFastPath(const KColumn& column, SpiralType type, const fastsine::Runs& shaded,
+                      std::uint8_t* cells) {
+    if (column.coded) {
+        int lacking = 0;
+        for (int i = 0; i < shaded.count; ++i) {
+            lacking |= cellsFromCodes(column.codes, shaded.from[i], shaded.to[i], cells);
+        }
+        return lacking != 0 ? -1 : 0;
+    }
+    const int weight = type == SpiralType::Bernoulli ? 2 : 1;
+    const std::int16_t* first = column.first.answers();
+    const std::int16_t* second = column.second.answers();
+    if (!first || !second) return -1;
+    std::int16_t lacking = 0;
+    for (int i = 0; i < shaded.count; ++i) {
+        lacking = static_cast<std::int16_t>(
+            lacking | cellsFromAnswers(first, second, weight, shaded.from[i], shaded.to[i], cells));
+    }
+    return lacking;
+}
+
+// Whether row y lacks a fast answer.
+bool lacksAnswer(const KColumn& column, int y) {
+    if (column.coded) return (column.codes[y] & fastsine::kCodeUndecided) != 0;
+    return (column.first.answer(y) | column.second.answer(y)) < 0;
+}
+
 // A column's cells, y from 0 on: the rows in shaded as point(y) gives
 // them, from the fast path's answers where it has both (a row it answers is
 // shaded and off the centre); the others 0, as point gives them outside the
@@ -126,22 +187,12 @@ std::int16_t cellsFromAnswers(const std::int16_t* __restrict first, const std::i
 template <class Point>
 void fillColumn(const KColumn& column, SpiralType type, const fastsine::Runs& shaded, std::uint8_t* cells,
                 int& y, Point&& point) {
-    const int weight = type == SpiralType::Bernoulli ? 2 : 1;
-    const std::int16_t* first = column.first.answers();
-    const std::int16_t* second = column.second.answers();
-    std::int16_t lacking = -1;
-    if (first && second) {
-        lacking = 0;
-        for (int i = 0; i < shaded.count; ++i) {
-            lacking = static_cast<std::int16_t>(
-                lacking | cellsFromAnswers(first, second, weight, shaded.from[i], shaded.to[i], cells));
-        }
-    }
+    const bool lacking = cellsFromFastPath(column, type, shaded, cells) < 0;
     // Then in order: the rows outside, and those without both answers.
     for (int i = 0; i < shaded.count; ++i) {
         std::fill(cells + y, cells + shaded.from[i], std::uint8_t{0});
-        for (y = shaded.from[i]; lacking < 0 && y < shaded.to[i]; ++y) {
-            if ((column.first.answer(y) | column.second.answer(y)) < 0) cells[y] = point(y);
+        for (y = shaded.from[i]; lacking && y < shaded.to[i]; ++y) {
+            if (lacksAnswer(column, y)) cells[y] = point(y);
         }
         y = shaded.to[i];
     }
@@ -159,6 +210,29 @@ struct KPass {
     Ext sign;
 };
 
+// Both gratings' codes of the rows asked (the centre, where the column
+// holds it, left to point).
+void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
+              const std::array<fastsine::RadialTerm, 2>& terms, const fastsine::Runs& asked,
+              const std::array<std::int32_t, 2>& n) {
+    using fastsine::ColumnSines;
+    const fastsine::Path path = fastsine::path();
+    const double margin = fastsine::margin();
+    const fastsine::QuadrantRows first = ColumnSines::quadrantRows(at, terms[0], n[0]);
+    const fastsine::QuadrantRows second = ColumnSines::quadrantRows(at, terms[1], n[1]);
+    int count = 0;
+    for (int i = 0; i < asked.count; ++i) {
+        fastsine::quadrantCells(path, first, second, asked.from[i], asked.to[i], margin, column.codes);
+        count += asked.to[i] - asked.from[i];
+    }
+    if (at.t == 0) {
+        column.codes[kCentre] =
+            fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
+    }
+    fastsine::countPoints(2 * count);
+    column.coded = true;
+}
+
 // The column's sines for the rows in shaded, off the centre.
 void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Runs& shaded) {
     const PolarTable& table = PolarTable::get();
@@ -170,8 +244,13 @@ void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Ru
     const double sign = pass.sign < 0 ? -1 : 1;
     const RadialTerms& terms = pass.terms;
     if (pass.type == SpiralType::Bernoulli) {
-        column.first.lightness(at, terms.first.fast(sign), asked, pass.g1.n);
-        column.second.lightness(at, terms.second.fast(sign), asked, pass.g2.n);
+        const fastsine::RadialTerm first = terms.first.fast(sign), second = terms.second.fast(sign);
+        if (fastsine::path() != fastsine::Path::X87 && !first.none && !second.none) {
+            askCodes(column, at, {first, second}, asked, {pass.g1.n, pass.g2.n});
+            return;
+        }
+        column.first.lightness(at, first, asked, pass.g1.n);
+        column.second.lightness(at, second, asked, pass.g2.n);
     } else {
         column.first.levels(at, terms.first.fast(sign), asked, pass.g1.n, 127);
         column.second.levels(at, terms.second.fast(sign), asked, pass.g2.n, 127, true);
