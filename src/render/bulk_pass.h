@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -170,7 +171,8 @@ public:
     // once, a cache line of each row of the surface, so no commit walks the
     // cells afterwards on one thread. The surface ends as commit leaves it,
     // and so does the progress (each column's position, then 0). fill must
-    // not let a fault out: its pixels would be written past it.
+    // not let a fault out: its pixels would be written past it. Where a
+    // cell is one byte, colourOf must take any of its values.
     template <class Column, class Prepare, class Fill, class ColourOf>
     void shadeAndWrite(Surface& surface, Picture& picture, Prepare&& prepare, Fill&& fill,
                        ColourOf&& colourOf) {
@@ -259,6 +261,31 @@ private:
         }
     }
 
+    // A cell's pixel as shown: for one-byte cells from a table of all 256
+    // worked out once, not once per point.
+    template <class ColourOf>
+    class PixelOf {
+    public:
+        explicit PixelOf(ColourOf& colourOf) : colourOf_(colourOf) {
+            if constexpr (sizeof(Cell) == 1) {
+                for (std::size_t c = 0; c < table_.size(); ++c) {
+                    table_[c] = Surface::shown(colourOf(static_cast<Cell>(c)));
+                }
+            }
+        }
+        std::uint32_t operator()(Cell cell) const {
+            if constexpr (sizeof(Cell) == 1) {
+                return table_[static_cast<std::uint8_t>(cell)];
+            } else {
+                return Surface::shown(colourOf_(cell));
+            }
+        }
+
+    private:
+        ColourOf& colourOf_;
+        std::array<std::uint32_t, sizeof(Cell) == 1 ? 256 : 0> table_;
+    };
+
     // Every point of the whole columns from … end − 1 written, row by row:
     // straight into the surface's pixels where it keeps no 16-bit channels.
     template <class ColourOf>
@@ -269,6 +296,7 @@ private:
             commitBlock(surface, from, end, every, colourOf);
             return;
         }
+        const PixelOf<ColourOf> pixel(colourOf);
         std::uint32_t* bits = surface.bits();
         const int rows = std::min(side_, side), last = std::min(end, side);
         int y = 0;
@@ -279,7 +307,7 @@ private:
             for (int x = from; x < last; ++x) {
                 const Cell* down = &cells_[index(x, y)];
                 std::uint32_t shown[kRun];
-                for (int i = 0; i < kRun; ++i) shown[i] = Surface::shown(colourOf(down[i]));
+                for (int i = 0; i < kRun; ++i) shown[i] = pixel(down[i]);
                 for (int i = 0; i < kRun; ++i)
                     row[static_cast<std::size_t>(i) * static_cast<std::size_t>(side) +
                         static_cast<std::size_t>(x)] = shown[i];
@@ -287,7 +315,7 @@ private:
         }
         for (; y < rows; ++y) {
             std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
-            for (int x = from; x < last; ++x) row[x] = Surface::shown(colourOf(cells_[index(x, y)]));
+            for (int x = from; x < last; ++x) row[x] = pixel(cells_[index(x, y)]);
         }
     }
     static constexpr int kRun = 4;
