@@ -334,6 +334,31 @@ public:
         return true;
     }
 
+    // Where no table faults and the fast path answered the column, every
+    // row's cell at once, without a call, its pointers held in locals: a
+    // shown row's colour as fastColour gives it, the background for a hidden
+    // one. False where a shown row lacks an answer, or in the centre's
+    // column: the cells are then all to be done again row by row.
+    bool fillFast(const PhiColumn& column, int t, const std::uint8_t* shown, Colour background,
+                  Colour* cells) const {
+        const std::int16_t* answers = column.second.answers();
+        if (!tablesFree_ || answers == nullptr || t == 0) return false;
+        const std::uint16_t* angles = angles_.column(t);
+        const std::int32_t least = angles_.least;
+        const std::int32_t* byAngle = byAngle_.data();
+        const Colour* colours = colours_.data();
+        bool whole = true;
+        for (int row = 0; row <= kLast; ++row) {
+            const int upper = answers[row];
+            const bool show = shown[std::abs(row - kCentre)] != 0;
+            const auto angle = static_cast<std::size_t>(angles[row] - least);
+            const std::int32_t at = byAngle[angle] + (upper > 0 ? 1 : 0);
+            cells[row] = show ? colours[static_cast<std::size_t>(at)] : background;
+            whole = whole && (!show || upper >= 0);
+        }
+        return whole;
+    }
+
     Colour shade(const PointAt& p, const PhiColumn& column) const {
         const std::size_t at = offsetAt(p.t, p.row);
         return gray(luminance_.get(2 * at + (upper(p, column) ? 1 : 0)));
@@ -455,6 +480,12 @@ void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& col
     const bool faultFree = rule.faultFree();
     const Colour background = shown.background;
     const std::uint8_t* shownColumn = shown.column(t);
+    if constexpr (requires { rule.fillFast(column, t, shownColumn, background, cells); }) {
+        if (faultFree && y == 0 && rule.fillFast(column, t, shownColumn, background, cells)) {
+            y = kLast + 1;
+            return;
+        }
+    }
     const double* thetas = table.thetaColumn(t);
     for (int row = y; row <= kLast; ++row) {
         Colour colour = background;
