@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "render/bulk_pass.h"
@@ -95,18 +96,6 @@ private:
                static_cast<std::size_t>(y);
     }
 
-    // A pixel's samples so far: their sums, the first one's colour and
-    // whether another differs from it, whether any is its own.
-    // While the samples agree only their colour and count are kept; the
-    // sums start where one differs (the ones before it all showed first).
-    struct PixelSamples {
-        light::Sums sums{};
-        std::uint32_t first = kPrior;
-        int count = 0;
-        bool mixed = false;
-        bool own = false;
-    };
-
     void shadeSlot(int i, int b) {
         if (sampling_.supersample == 1) {
             shadeSingle(i, b);
@@ -115,32 +104,25 @@ private:
         }
     }
 
-    // The samples of output column i on the draw pool, its pixels' means
-    // into slot b of the block, up to the first fault.
+    // The S sample columns of output column i on the draw pool, then its
+    // pixels' means into slot b of the block, up to the first fault.
     void shadeOutput(int i, int b) {
         const int n = sampling_.size, s = sampling_.supersample;
-        std::vector<PixelSamples> pixels(static_cast<std::size_t>(n));
-        std::vector<std::uint32_t> column(static_cast<std::size_t>(sampling_.samples()));
+        const auto rows = static_cast<std::size_t>(sampling_.samples());
+        thread_local std::vector<std::uint32_t> columns;
+        columns.resize(static_cast<std::size_t>(s) * rows);
         Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
         outcome = {n, Fault::None, 0};
-        bool untouched = true;
-        for (int j = i * s; j < (i + 1) * s && outcome.fault == Fault::None; ++j) {
-            const ColumnEnd end = shader_.shade(j, column);
-            const auto shaded = std::span(column).first(static_cast<std::size_t>(end.row));
-            // A column that keeps every pixel's colour adds nothing to write.
-            if (untouched &&
-                std::any_of(shaded.begin(), shaded.end(), [](std::uint32_t c) { return c != kPrior; })) {
-                accumulatePrior(i, j - i * s, pixels);
-                untouched = false;
-            }
-            if (!untouched) accumulate(i, shaded, pixels);
+        for (int k = 0; k < s; ++k) {
+            const ColumnEnd end = shader_.shade(
+                i * s + k, std::span(columns).subspan(static_cast<std::size_t>(k) * rows, rows));
             // At a fault only the pixels whose last sample came before it are done.
-            if (end.fault != Fault::None)
-                outcome = {j == (i + 1) * s - 1 ? end.row / s : 0, end.fault, end.row};
+            if (end.fault != Fault::None) {
+                outcome = {k == s - 1 ? end.row / s : 0, end.fault, end.row};
+                break;
+            }
         }
-        for (int y = 0; y < outcome.finished; ++y) {
-            shown_[at(b, y)] = untouched ? kPrior : meanOf(pixels[static_cast<std::size_t>(y)], b, y);
-        }
+        for (int y = 0; y < outcome.finished; ++y) shown_[at(b, y)] = pixelOf(columns.data(), i, b, y);
     }
 
     // One sample a pixel: the pixel shows its sample (light.h: a single
@@ -160,55 +142,47 @@ private:
         }
     }
 
-    // A pixel's mean as shown (its 16-bit one into slot b's row y), or
-    // kPrior where none of its samples is its own.
-    std::uint32_t meanOf(const PixelSamples& pixel, int b, int y) {
-        if (!pixel.own) return kPrior;
-        if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(pixel.mixed ? pixel.sums : agreeing(pixel));
+    // Whether a pixel's S × S samples (from samples, sample columns
+    // samples() apart) all show first, and whether any is its own.
+    std::pair<bool, bool> scan(const std::uint32_t* samples, std::uint32_t first) const {
+        const int s = sampling_.supersample;
+        const auto rows = static_cast<std::size_t>(sampling_.samples());
+        bool same = true, own = false;
+        for (int k = 0; k < s; ++k) {
+            for (int r = 0; r < s; ++r) {
+                const std::uint32_t c =
+                    samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
+                same = same && c == first;
+                own = own || c != kPrior;
+            }
+        }
+        return {same, own};
+    }
+
+    // Pixel y of output column i from its S × S samples (sample column k's
+    // rows from k × samples() in columns), a kPrior sample showing the
+    // pixel's colour before the pass: their mean (its 16-bit one into slot
+    // b's row y), or kPrior where none of them is its own.
+    std::uint32_t pixelOf(const std::uint32_t* columns, int i, int b, int y) {
+        const int s = sampling_.supersample;
+        const auto rows = static_cast<std::size_t>(sampling_.samples());
+        const std::uint32_t* samples = columns + static_cast<std::size_t>(y) * static_cast<std::size_t>(s);
+        const std::uint32_t first = samples[0];
+        const auto [same, own] = scan(samples, first);
+        if (!own) return kPrior;
         // Samples that all show one colour average to it (light.h).
-        return pixel.mixed ? mean_.shown(pixel.sums) : pixel.first;
-    }
-
-    // The sums of a pixel's samples while they agree.
-    light::Sums agreeing(const PixelSamples& pixel) const {
+        if (same && deep_.empty()) return first;
+        const std::uint32_t prior = surface_.pixel(i, y);
         light::Sums sums{};
-        for (int k = 0; k < pixel.count; ++k) mean_.add(sums, pixel.first);
-        return sums;
-    }
-
-    void add(PixelSamples& pixel, std::uint32_t colour) const {
-        if (pixel.mixed) {
-            mean_.add(pixel.sums, colour);
-        } else if (pixel.count == 0 || colour == pixel.first) {
-            pixel.first = colour;
-            ++pixel.count;
-        } else {
-            pixel.sums = agreeing(pixel);
-            mean_.add(pixel.sums, colour);
-            pixel.mixed = true;
+        for (int k = 0; k < s; ++k) {
+            for (int r = 0; r < s; ++r) {
+                const std::uint32_t c =
+                    samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
+                mean_.add(sums, c == kPrior ? prior : c);
+            }
         }
-    }
-
-    // The first `columns` sample columns of output column i, which kept
-    // every pixel's colour.
-    void accumulatePrior(int i, int columns, std::vector<PixelSamples>& pixels) const {
-        const int s = sampling_.supersample;
-        for (int k = 0; k < columns * s * sampling_.size; ++k) {
-            const int y = (k / s) % sampling_.size;
-            add(pixels[static_cast<std::size_t>(y)], surface_.pixel(i, y));
-        }
-    }
-
-    // Adds a sample column's first rows to their pixels' sums.
-    void accumulate(int i, std::span<const std::uint32_t> colours, std::vector<PixelSamples>& pixels) const {
-        const int s = sampling_.supersample;
-        for (std::size_t k = 0; k < colours.size(); ++k) {
-            const int y = static_cast<int>(k) / s;
-            PixelSamples& pixel = pixels[static_cast<std::size_t>(y)];
-            const std::uint32_t colour = colours[k];
-            add(pixel, colour != kPrior ? colour : surface_.pixel(i, y));
-            if (colour != kPrior) pixel.own = true;
-        }
+        if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(sums);
+        return same ? first : mean_.shown(sums);
     }
 
     // The block's columns first … first + count − 1, whole, row by row,
