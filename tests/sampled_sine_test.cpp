@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "render/fast_sine.h"
@@ -178,13 +179,32 @@ struct Findings {
     int mismatches = 0;
 };
 
+// Row 0's answer from the plain-double kernels over a chunk's laid-out
+// rows (grating 0 as both gratings of the light/dark codes), as the
+// k-based draw takes them.
+std::int16_t plainAnswer(const SampledPolar::Chunk& chunk, std::int32_t n, bool logarithmic) {
+    const fastsine::QuadrantRows rows{
+        chunk.hi[0].data(), chunk.slack[0].data(), chunk.theta.data(), 1, static_cast<double>(n), 0, 4};
+    if (logarithmic) {
+        std::uint8_t codes[4];
+        fastsine::quadrantCells(fastsine::path(), rows, rows, 0, 4, fastsine::margin(), codes);
+        if ((codes[0] & fastsine::kCodeUndecided) != 0) return -1;
+        return (codes[0] & 2) != 0 ? 1 : 0;
+    }
+    std::int16_t levels[4];
+    fastsine::quadrantLevels(fastsine::path(), rows, 0, 4, 127, false, fastsine::margin(), levels);
+    return levels[0];
+}
+
 // Samples whose argument lies next to a multiple of π, where the level on
 // scale 127 (or the light/dark decision) turns: for a random sample and n,
 // a (or k) is chosen so that the x87's term is about mπ − nθ plus a small
 // offset, leaving x within 2^−16 of mπ, many within a few units of its
 // last place. The fast answers, as the draws
-// form them (term and angle slack, ColumnSines), against the x87's.
-Findings nextToBoundaries(double margin, bool logarithmic) {
+// form them (term and angle slack; ColumnSines' kernels, or with plain
+// the plain-double kernels reading the laid-out rows, both gratings in one
+// pass for the light/dark decision), against the x87's.
+Findings nextToBoundaries(double margin, bool logarithmic, bool plain) {
     fastsine::testing::setMargin(margin);
     std::mt19937_64 random(logarithmic ? 41 : 43);
     Findings found;
@@ -227,7 +247,7 @@ Findings nextToBoundaries(double margin, bool logarithmic) {
             sines.levels(4, chunk.laid(0), n, 127);
             x87 = low32(Round(levelValue(Sin(x), 127)));
         }
-        const std::int16_t fast = sines.answer(0);
+        const std::int16_t fast = plain ? plainAnswer(chunk, n, logarithmic) : sines.answer(0);
         if (fast < 0) continue;
         ++found.decided;
         if (fast != x87) ++found.mismatches;
@@ -239,12 +259,13 @@ Findings nextToBoundaries(double margin, bool logarithmic) {
 // Next to the boundaries the fast answers are the x87's; with a margin of 0
 // some are not: the margin, grown by each sample's slack, is what keeps them.
 TEST(SampledSine, NextToBoundariesOnlyTheMarginKeepsTheX87sAnswer) {
-    for (const bool logarithmic : {false, true}) {
-        const Findings kept = nextToBoundaries(fastsine::kMargin, logarithmic);
-        const Findings bare = nextToBoundaries(0, logarithmic);
-        std::cout << (logarithmic ? "log" : "r / a") << ": margin " << fastsine::kMargin << " decided "
-                  << kept.decided << ", unlike " << kept.mismatches << "; margin 0 decided " << bare.decided
-                  << ", unlike " << bare.mismatches << "\n";
+    for (const auto& [logarithmic, plain] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        const Findings kept = nextToBoundaries(fastsine::kMargin, logarithmic, plain);
+        const Findings bare = nextToBoundaries(0, logarithmic, plain);
+        std::cout << (logarithmic ? "log" : "r / a") << (plain ? ", plain" : "") << ": margin "
+                  << fastsine::kMargin << " decided " << kept.decided << ", unlike " << kept.mismatches
+                  << "; margin 0 decided " << bare.decided << ", unlike " << bare.mismatches << "\n";
         EXPECT_EQ(kept.mismatches, 0);
         EXPECT_GT(bare.mismatches, 0);
     }

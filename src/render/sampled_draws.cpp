@@ -270,12 +270,36 @@ SampledPolar::Term fastTermOf(const Grating& g, bool logarithmic) {
 // Round(((1 − Sin(x)) / 2) × 127): the Archimedean rule's second term.
 Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
 
+// A chunk's laid-out terms of grating g read as a quadrant's column from
+// u = 0: row i's term hi[i] (already times the pass's sign), within
+// slack[i] of the x87's, its θ theta[i]. The plain-double kernels' slack
+// (fast_sine.h) holds for any term and θ given with their slack, so they
+// decide these rows exactly as the x87 would.
+fastsine::QuadrantRows laidRows(const Chunk& chunk, std::size_t g, std::int32_t n, int count) {
+    return {
+        chunk.hi[g].data(), chunk.slack[g].data(), chunk.theta.data(), 1, static_cast<double>(n), 0, count};
+}
+
+// Whether a grating is light at a row from its part of the row's code, or
+// from the x87's sine where the code leaves it undecided (counted as
+// ColumnSines::light counts it).
+template <class Sine>
+bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
+    if ((code & undecided) == 0) return (code & lightBit) != 0;
+    const Ext sum = sine() + 1;
+    fastsine::countFallback(sum == 1);
+    return sum >= 1;
+}
+
 // The k-based draw's shading of samples, a pass's gratings given.
 class KShader {
 public:
     KShader(const KParameters& parameters, SpiralType type, const Sampling& sampling,
             const SampledPolar& polar)
-        : parameters_(parameters), type_(type), offsets_(offsetsFrom(sampling, 256)), polar_(polar) {}
+        : parameters_(parameters), type_(type), offsets_(offsetsFrom(sampling, 256)), polar_(polar) {
+        for (std::size_t code = 0; code < colours_.size(); ++code)
+            colours_[code] = Surface::shown(gray(pickLevel((code & 2) != 0, (code & 1) != 0)));
+    }
 
     // The shown colours of rows from … from + count − 1 of column j, into
     // out, gratings g1 and g2 (sign −1 where their k is the pass's negated
@@ -285,17 +309,49 @@ public:
         Chunk chunk;
         polar_.fill(j, from, count, askingsOf(g1.n, g2.n, sign), chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
-        fastsine::ColumnSines first, second;
-        if (type_ == SpiralType::Bernoulli) {
-            first.lightness(count, chunk.laid(0), g1.n);
-            second.lightness(count, chunk.laid(1), g2.n);
-        } else {
-            first.levels(count, chunk.laid(0), g1.n, 127);
-            second.levels(count, chunk.laid(1), g2.n, 127, true);
-        }
+        const fastsine::Path path = fastsine::path();
+        if (path == fastsine::Path::X87) return onX87(g1, g2, at, from, count, out);
+        if (type_ == SpiralType::Bernoulli) return coded(g1, g2, chunk, at, from, count, out);
+        return summed(g1, g2, chunk, at, from, count, out);
+    }
+
+protected:
+    // Row y's x87 sine of grating g (its pass's k), for a row the fast path
+    // leaves to it.
+    static Ext x87Sine(const Grating& g, bool logarithmic, const Samples& at, int y) {
+        const GridPoint p = at.x87(y);
+        const Ext term = logarithmic ? logarithmicTerm(g, p.r) : archimedeanTerm(g, p.r);
+        return Sin(sineArgument(g, term, p.theta));
+    }
+
+    // Bernoulli's spirals: both gratings decided in one pass, a row's code
+    // its colour's index; the rows with a grating undecided (and the centre)
+    // then on the x87.
+    ColumnEnd coded(const Grating& g1, const Grating& g2, const Chunk& chunk, const Samples& at, int from,
+                    int count, std::uint32_t* out) const {
+        alignas(32) std::uint8_t codes[kChunk + 4];
+        fastsine::quadrantCells(fastsine::path(), laidRows(chunk, 0, g1.n, count),
+                                laidRows(chunk, 1, g2.n, count), 0, count, fastsine::margin(), codes);
+        fastsine::countPoints(2 * chunk.asked);
+        std::uint8_t lacking = 0;
         for (int y = 0; y < count; ++y) {
+            out[y] = colours_[codes[y] & 3];
+            lacking = static_cast<std::uint8_t>(lacking | codes[y]);
+        }
+        if ((lacking & fastsine::kCodeUndecided) == 0) return {from + count};
+        for (int y = 0; y < count; ++y) {
+            const std::uint8_t code = codes[y];
+            if ((code & fastsine::kCodeUndecided) == 0) continue;
             try {
-                out[y] = Surface::shown(gray(levelAt(g1, g2, first, second, at, y)));
+                if (at.centre(y)) {
+                    out[y] = Surface::shown(gray(0));
+                    continue;
+                }
+                const bool light1 = decodedLight(code, fastsine::kFirstUndecided, 2,
+                                                 [&] { return x87Sine(g1, true, at, y); });
+                const bool light2 = decodedLight(code, fastsine::kSecondUndecided, 1,
+                                                 [&] { return x87Sine(g2, true, at, y); });
+                out[y] = colours_[(light1 ? 2U : 0U) + (light2 ? 1U : 0U)];
             } catch (...) {
                 return {from + y, currentFault()};
             }
@@ -303,28 +359,65 @@ public:
         return {from + count};
     }
 
-protected:
-    std::int32_t levelAt(const Grating& g1, const Grating& g2, const fastsine::ColumnSines& first,
-                         const fastsine::ColumnSines& second, const Samples& at, int y) const {
+    // Archimedean spirals: each grating's level (the second mirrored) in
+    // plain doubles, their sum the row's level; rows lacking one on the x87.
+    ColumnEnd summed(const Grating& g1, const Grating& g2, const Chunk& chunk, const Samples& at, int from,
+                     int count, std::uint32_t* out) const {
+        alignas(32) std::int16_t first[kChunk + 4], second[kChunk + 4];
+        const fastsine::Path path = fastsine::path();
+        const double margin = fastsine::margin();
+        fastsine::quadrantLevels(path, laidRows(chunk, 0, g1.n, count), 0, count, 127, false, margin, first);
+        fastsine::quadrantLevels(path, laidRows(chunk, 1, g2.n, count), 0, count, 127, true, margin, second);
+        fastsine::countPoints(2 * chunk.asked);
+        for (int y = 0; y < count; ++y) {
+            try {
+                std::int32_t level1 = first[y], level2 = second[y];
+                if (at.centre(y)) {
+                    level1 = level2 = 0;
+                } else if ((level1 | level2) < 0) {
+                    if (level1 < 0) level1 = x87Level(levelValue(x87Sine(g1, false, at, y), 127));
+                    if (level2 < 0) level2 = x87Level(mirroredValue(x87Sine(g2, false, at, y)));
+                }
+                out[y] = Surface::shown(gray(add32(level1, level2)));
+            } catch (...) {
+                return {from + y, currentFault()};
+            }
+        }
+        return {from + count};
+    }
+
+    // Round(value) for an undecided row (counted as ColumnSines::level
+    // counts it).
+    static std::int32_t x87Level(Ext value) {
+        fastsine::countFallback(value - std::floor(value) == 0.5L);
+        return low32(Round(value));
+    }
+
+    // Every row on the x87, as before the fast path.
+    ColumnEnd onX87(const Grating& g1, const Grating& g2, const Samples& at, int from, int count,
+                    std::uint32_t* out) const {
+        for (int y = 0; y < count; ++y) {
+            try {
+                out[y] = Surface::shown(gray(x87LevelAt(g1, g2, at, y)));
+            } catch (...) {
+                return {from + y, currentFault()};
+            }
+        }
+        return {from + count};
+    }
+
+    std::int32_t x87LevelAt(const Grating& g1, const Grating& g2, const Samples& at, int y) const {
         if (at.centre(y)) return 0;
         if (type_ == SpiralType::Archimedean) {
-            const std::int32_t level1 = first.level(y, [&] {
-                const GridPoint p = at.x87(y);
-                return levelValue(Sin(sineArgument(g1, archimedeanTerm(g1, p.r), p.theta)), 127);
-            });
-            return add32(level1, second.level(y, [&] {
-                const GridPoint p = at.x87(y);
-                return mirroredValue(Sin(sineArgument(g2, archimedeanTerm(g2, p.r), p.theta)));
-            }));
+            const std::int32_t level1 = low32(Round(levelValue(x87Sine(g1, false, at, y), 127)));
+            return add32(level1, low32(Round(mirroredValue(x87Sine(g2, false, at, y)))));
         }
-        const bool light1 = first.light(y, [&] {
-            const GridPoint p = at.x87(y);
-            return Sin(sineArgument(g1, logarithmicTerm(g1, p.r), p.theta));
-        });
-        const bool light2 = second.light(y, [&] {
-            const GridPoint p = at.x87(y);
-            return Sin(sineArgument(g2, logarithmicTerm(g2, p.r), p.theta));
-        });
+        const bool light1 = x87Sine(g1, true, at, y) + 1 >= 1;
+        const bool light2 = x87Sine(g2, true, at, y) + 1 >= 1;
+        return pickLevel(light1, light2);
+    }
+
+    std::int32_t pickLevel(bool light1, bool light2) const {
         const KLevels& levels = parameters_.levels;
         if (light1) return light2 ? levels.bothLight : levels.firstLight;
         return light2 ? levels.secondLight : levels.bothDark;
@@ -334,6 +427,7 @@ protected:
     SpiralType type_;
     std::vector<double> offsets_;
     const SampledPolar& polar_;
+    std::array<std::uint32_t, 4> colours_{};
 };
 
 class KFirstPass : public KShader {

@@ -27,6 +27,13 @@ double thetaOf(double t, double u, double alpha) {
 
 SampledPolar::SampledPolar(const std::vector<double>& offsets, const std::vector<Term>& terms)
     : offsets_(offsets), terms_(terms) {
+    for (const Term& term : terms_) {
+        const auto same = std::find_if(bases_.begin(), bases_.end(), [&](const Term& base) {
+            return base.kind == term.kind && base.a == term.a;
+        });
+        baseOf_.push_back(static_cast<std::size_t>(same - bases_.begin()));
+        if (same == bases_.end()) bases_.push_back({term.kind, term.a, 1});
+    }
     offsets_.resize(padded(offsets.size()) + 4, 1.0);
     for (double o : offsets) magnitudes_.push_back(std::fabs(o));
     std::sort(magnitudes_.begin(), magnitudes_.end());
@@ -44,9 +51,11 @@ SampledPolar::SampledPolar(const std::vector<double>& offsets, const std::vector
 }
 
 // Row i of the table (magnitude i as |t|) holds, for every magnitude as
-// |u|, α and then each grating's term, block by block.
+// |u|, α and then each base's value, block by block. A term is
+// T = B × factor with B the kernels' r / a or ln(r / a) (the product by 1
+// is exact), so gratings sharing a share B: the same bits as each alone.
 void SampledPolar::build(fastsine::Path path) {
-    const std::size_t blocks = 1 + terms_.size();
+    const std::size_t blocks = 1 + bases_.size();
     table_ = MappedBlock(side_ * side_ * blocks * sizeof(double));
     const auto rows = static_cast<int>(side_);
     DrawPool::shared().run(rows, [&](int i) {
@@ -54,10 +63,10 @@ void SampledPolar::build(fastsine::Path path) {
         double* row = tableAt(static_cast<std::size_t>(i) * side_ * blocks);
         fastsine::sampleAngles(path, t, magnitudes_.data(), rows, row);
         std::vector<double> slack(side_);
-        for (std::size_t g = 0; g < terms_.size(); ++g) {
-            const Term& term = terms_[g];
-            const fastsine::SampleRows samples{term.kind, magnitudes_.data(), t, term.a, term.factor};
-            fastsine::sampleTerms(path, samples, rows, row + (1 + g) * side_, slack.data());
+        for (std::size_t b = 0; b < bases_.size(); ++b) {
+            const Term& base = bases_[b];
+            const fastsine::SampleRows samples{base.kind, magnitudes_.data(), t, base.a, 1};
+            fastsine::sampleTerms(path, samples, rows, row + (1 + b) * side_, slack.data());
         }
     });
 }
@@ -89,7 +98,7 @@ void SampledPolar::compute(fastsine::Path path, int j, int from, int count, cons
 void SampledPolar::lookUp(int j, int from, int count, const Askings& askings, Chunk& chunk) const {
     const double t = offsets_[static_cast<std::size_t>(j)];
     const double* us = &offsets_[static_cast<std::size_t>(from)];
-    const std::size_t blocks = 1 + terms_.size();
+    const std::size_t blocks = 1 + bases_.size();
     const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
     const std::size_t* index = &magnitudeAt_[static_cast<std::size_t>(from)];
     for (int y = 0; y < count; ++y) {
@@ -97,14 +106,14 @@ void SampledPolar::lookUp(int j, int from, int count, const Askings& askings, Ch
         chunk.theta[at] = thetaOf(t, us[at], row[index[at]]);
     }
     for (std::size_t g = 0; g < terms_.size(); ++g) {
-        const double* terms = row + (1 + g) * side_;
+        const double* bases = row + (1 + baseOf_[g]) * side_;
         const Term& term = terms_[g];
         const Asking asking = askings[g];
         double* hi = chunk.hi[g].data();
         double* slack = chunk.slack[g].data();
         for (int y = 0; y < count; ++y) {
             const auto at = static_cast<std::size_t>(y);
-            const double value = terms[index[at]];
+            const double value = bases[index[at]] * term.factor;
             hi[at] = asking.sign * value;
             slack[at] = term.slackOf(value) + asking.angleSlack;
         }

@@ -82,11 +82,17 @@ private:
 
     std::vector<double> offsets_;  // padded with whole vectors of 1
     std::vector<Term> terms_;
+    // The table's radial blocks, one per distinct (kind, a): r / a or
+    // ln(r / a) (factor 1); grating g's term is its block's value × its
+    // factor, as the kernels round it.
+    std::vector<Term> bases_;
+    std::vector<std::size_t> baseOf_;
     std::vector<double> magnitudes_;  // distinct |offsets|, ascending, padded
     std::vector<std::size_t> magnitudeAt_;
     std::size_t side_ = 0;  // padded count of magnitudes
-    // Per entry: α, then each grating's hi (its slack follows from hi
-    // alone); mapped on its own, in huge pages where the system has them.
+    // Per entry: α, then each base's value (a term's slack follows from
+    // its hi alone); mapped on its own, in huge pages where the system has
+    // them.
     MappedBlock table_;
 };
 
