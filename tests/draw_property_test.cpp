@@ -135,13 +135,14 @@ TEST(DrawProperty, RandomPanels) {
 }
 
 // Figures at other sizes and sample counts (sizes where 512 / N is not a
-// power of two among them), the fast draws against the sample-by-sample
-// reference: random sequences, and panels whose faults and masks matter.
+// power of two among them, and 256 × 2, whose samples include the
+// centre), the fast draws against the sample-by-sample reference: random
+// sequences, and panels whose faults and masks matter.
 TEST(DrawProperty, SampledFigures) {
     const Sampling samplings[] = {
         {16, 1, Averaging::Linear, 8},    {100, 3, Averaging::Linear, 8}, {300, 2, Averaging::Encoded, 8},
         {777, 1, Averaging::Linear, 8},   {48, 8, Averaging::Linear, 16}, {512, 2, Averaging::Linear, 8},
-        {200, 5, Averaging::Encoded, 16}, {96, 4, Averaging::Linear, 8},
+        {200, 5, Averaging::Encoded, 16}, {96, 4, Averaging::Linear, 8},  {256, 2, Averaging::Linear, 8},
     };
     const std::vector<std::vector<DrawStep>> fixed = {
         {step("k", 0, {{11, "240"}, {12, "160"}}), step("p", 0, {})},

@@ -8,6 +8,7 @@
 #include <sleef.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -171,6 +172,82 @@ TEST(SampledSine, AnglesAndTermsWithinTheirSlack) {
     fastsine::usePath(fastsine::bestPath());
     std::cout << "sampled angles: largest distance from the x87's " << worstAngle << " of the slack; terms "
               << worstTerm << "\n";
+}
+
+// Read from the table in place, a column's light/dark codes are those its
+// laid-out rows give (the centre aside, which the draw leaves to the x87):
+// every few columns of grids whose rows mirror about a row at u = 0 and
+// between two rows, terms of both signs, gratings sharing a and not, both
+// paths, the margin and none.
+TEST(SampledSine, CodesReadInPlaceAreTheLaidOutRowsCodes) {
+    const Grid grids[] = {{{256, 2}, 256}, {{512, 3}, 256}, {{2048, 1}, 256}, {{512, 4}, 250}};
+    using Pair = std::array<SampledPolar::Term, 2>;
+    const auto log = [](double a, double k) {
+        return SampledPolar::Term{fastsine::TermKind::LogRadiusOverA, a, 1 / k};
+    };
+    const Pair pairs[] = {{log(10, 1), log(10, -0.1)},
+                          {log(0.001, 3.7), log(363, 0.001)},
+                          {SampledPolar::Term{fastsine::TermKind::RadiusOverA, 10, 1},
+                           SampledPolar::Term{fastsine::TermKind::RadiusOverA, 363, -1}}};
+    const std::int32_t n1 = 5, n2 = -12;
+    long compared = 0, undecided = 0;
+    SampledPolar::Chunk chunk;
+    std::uint8_t laid[SampledPolar::kRows], inPlace[SampledPolar::kRows];
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const Grid& grid : grids) {
+            const std::vector<double> offsets = offsetsOf(grid);
+            const int samples = grid.sampling.samples();
+            for (const Pair& pair : pairs) {
+                const SampledPolar polar(offsets, {pair[0], pair[1]});
+                ASSERT_TRUE(polar.inPlace()) << "size " << grid.sampling.size;
+                for (const double sign : {1.0, -1.0}) {
+                    const SampledPolar::Askings askings{
+                        SampledPolar::Asking{sign, 5 * fastsine::kAngleSlack},
+                        SampledPolar::Asking{sign, 12 * fastsine::kAngleSlack}};
+                    for (const double margin : {fastsine::kMargin, 0.0}) {
+                        for (int j = 0; j < samples; j += j % 2 == 0 ? 1 : 1 + samples / 64) {
+                            for (int from = 0; from < samples; from += SampledPolar::kRows) {
+                                const int count = std::min(SampledPolar::kRows, samples - from);
+                                polar.fill(j, from, count, askings, chunk);
+                                const fastsine::QuadrantRows first{chunk.hi[0].data(),
+                                                                   chunk.slack[0].data(),
+                                                                   chunk.theta.data(),
+                                                                   1,
+                                                                   n1,
+                                                                   0,
+                                                                   count};
+                                const fastsine::QuadrantRows second{chunk.hi[1].data(),
+                                                                    chunk.slack[1].data(),
+                                                                    chunk.theta.data(),
+                                                                    1,
+                                                                    n2,
+                                                                    0,
+                                                                    count};
+                                fastsine::quadrantCells(path, first, second, 0, count, margin, laid);
+                                fastsine::sampledCells(
+                                    path, polar.column(j), polar.term(j, 0, askings[0], n1),
+                                    polar.term(j, 1, askings[1], n2), from, from + count, margin, inPlace);
+                                for (int y = 0; y < count; ++y) {
+                                    const double t = offsets[static_cast<std::size_t>(j)];
+                                    const double u = offsets[static_cast<std::size_t>(from + y)];
+                                    if (t == 0 && u == 0) continue;
+                                    ++compared;
+                                    undecided += (laid[y] & fastsine::kCodeUndecided) != 0 ? 1 : 0;
+                                    ASSERT_EQ(laid[y], inPlace[y])
+                                        << "size " << grid.sampling.size << " × " << grid.sampling.supersample
+                                        << ", t " << t << ", u " << u;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    fastsine::usePath(fastsine::bestPath());
+    std::cout << "codes read in place: " << compared << " compared, " << undecided
+              << " with a grating undecided\n";
 }
 
 // What the answers next to boundaries found.

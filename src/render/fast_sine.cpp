@@ -112,6 +112,15 @@ void quadrantCells(Path p, const QuadrantRows& first, const QuadrantRows& second
     }
 }
 
+void sampledCells(Path p, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
+                  int from, int to, double m, std::uint8_t* out) {
+    if (p == Path::Avx2) {
+        avx2::sampledCellsKernel(column, first, second, from, to, m, out);
+    } else {
+        sse2::sampledCellsKernel(column, first, second, from, to, m, out);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

@@ -149,6 +149,10 @@ void quadrantLightness(Path path, const QuadrantRows& rows, int from, int to, do
 // each left to the x87, and the other's bit (2 or 1) where it is light.
 void quadrantCells(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
                    double margin, std::uint8_t* out);
+// The same codes for the rows from … to − 1 (to − from a multiple of 4) of
+// a column of samples read from a table row in place, into out[0 …].
+void sampledCells(Path path, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
+                  int from, int to, double margin, std::uint8_t* out);
 inline constexpr std::uint8_t kCodeUndecided = 0x10;
 inline constexpr std::uint8_t kFirstUndecided = 0x08;
 inline constexpr std::uint8_t kSecondUndecided = 0x04;

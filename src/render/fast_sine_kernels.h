@@ -22,7 +22,9 @@ namespace kestrune::fastsine {
     void quadrantBandsKernel(const QuadrantRows& rows, int from, int to, const LevelBands& bands,          \
                              double halfScale, double margin, std::int16_t* out, double* values);          \
     void quadrantCellsKernel(const QuadrantRows& first, const QuadrantRows& second, int from, int to,      \
-                             double margin, std::uint8_t* out);
+                             double margin, std::uint8_t* out);                                            \
+    void sampledCellsKernel(const SampledColumn& column, const SampledTerm& first,                         \
+                            const SampledTerm& second, int from, int to, double margin, std::uint8_t* out);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

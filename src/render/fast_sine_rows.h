@@ -67,6 +67,34 @@ struct QuadrantRows {
     int rows;
 };
 
+// A column of samples of a figure at any size whose θ and radial terms come
+// from a table row of one |t| (sampled_polar.h), by the index of each
+// row's |u|: row i's u0 = i − centre; its index u0 where u0 ≥ 0, else
+// −u0 − shift (shift 1 where no row lies at u = 0, else 0), and u < 0
+// exactly where u0 < 0. Its θ: where t = 0 the stored constants (up where
+// u > 0, else down); else from α at that index, α or −α where t > 0, π − α
+// or π + α where t < 0 (− where u ≥ 0), as the laid-out rows have them.
+struct SampledColumn {
+    const double* alpha;
+    int centre;
+    int shift;
+    int tSign;  // −1, 0 or 1
+    double pi, up, down;
+};
+
+// A grating's terms over such a column: value = base[index] × factor (as
+// the table's kernel rounds it), the term value × sign, its slack
+// (|value| + reach) × scale + angleSlack; n its spiral count.
+struct SampledTerm {
+    const double* base;
+    double factor;
+    double sign;
+    double reach;
+    double scale;
+    double angleSlack;
+    double n;
+};
+
 // Where a rule needs of a level (on a scale, not mirrored) only whether it
 // exceeds some L_i, each boundary c_i = L_i + 1/2 between L_i and L_i + 1
 // is a reduced angle: with x = jπ + y and z = (−1)^j × y, Sin(x) is sin z,

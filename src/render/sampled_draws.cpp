@@ -306,16 +306,46 @@ public:
     // k); the first fault ends it.
     ColumnEnd shadeChunk(const Grating& g1, const Grating& g2, double sign, int j, int from, int count,
                          std::uint32_t* out) const {
+        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
+        if (fastsine::path() == fastsine::Path::X87) return onX87(g1, g2, at, from, count, out);
+        if (type_ == SpiralType::Bernoulli) {
+            alignas(32) std::uint8_t codes[kChunk + 4];
+            codesOf(g1, g2, sign, j, from, count, codes);
+            return coded(g1, g2, codes, at, from, count, out);
+        }
         Chunk chunk;
         polar_.fill(j, from, count, askingsOf(g1.n, g2.n, sign), chunk);
-        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
-        const fastsine::Path path = fastsine::path();
-        if (path == fastsine::Path::X87) return onX87(g1, g2, at, from, count, out);
-        if (type_ == SpiralType::Bernoulli) return coded(g1, g2, chunk, at, from, count, out);
         return summed(g1, g2, chunk, at, from, count, out);
     }
 
 protected:
+    // Both gratings' light/dark codes of the rows (fastsine::quadrantCells),
+    // read from the table in place where it allows, else from the laid-out
+    // rows; the centre's left to the x87's rule.
+    void codesOf(const Grating& g1, const Grating& g2, double sign, int j, int from, int count,
+                 std::uint8_t* codes) const {
+        const fastsine::Path path = fastsine::path();
+        const double margin = fastsine::margin();
+        const SampledPolar::Askings askings = askingsOf(g1.n, g2.n, sign);
+        if (polar_.inPlace()) {
+            fastsine::sampledCells(path, polar_.column(j), polar_.term(j, 0, askings[0], g1.n),
+                                   polar_.term(j, 1, askings[1], g2.n), from, from + count, margin, codes);
+        } else {
+            Chunk chunk;
+            polar_.fill(j, from, count, askings, chunk);
+            fastsine::quadrantCells(path, laidRows(chunk, 0, g1.n, count), laidRows(chunk, 1, g2.n, count), 0,
+                                    count, margin, codes);
+        }
+        int asked = count;
+        const double* us = &offsets_[static_cast<std::size_t>(from)];
+        for (int y = 0; offsets_[static_cast<std::size_t>(j)] == 0 && y < count; ++y) {
+            if (us[y] != 0) continue;
+            codes[y] = fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
+            --asked;
+        }
+        fastsine::countPoints(2 * asked);
+    }
+
     // Row y's x87 sine of grating g (its pass's k), for a row the fast path
     // leaves to it.
     static Ext x87Sine(const Grating& g, bool logarithmic, const Samples& at, int y) {
@@ -327,12 +357,8 @@ protected:
     // Bernoulli's spirals: both gratings decided in one pass, a row's code
     // its colour's index; the rows with a grating undecided (and the centre)
     // then on the x87.
-    ColumnEnd coded(const Grating& g1, const Grating& g2, const Chunk& chunk, const Samples& at, int from,
-                    int count, std::uint32_t* out) const {
-        alignas(32) std::uint8_t codes[kChunk + 4];
-        fastsine::quadrantCells(fastsine::path(), laidRows(chunk, 0, g1.n, count),
-                                laidRows(chunk, 1, g2.n, count), 0, count, fastsine::margin(), codes);
-        fastsine::countPoints(2 * chunk.asked);
+    ColumnEnd coded(const Grating& g1, const Grating& g2, const std::uint8_t* codes, const Samples& at,
+                    int from, int count, std::uint32_t* out) const {
         std::uint8_t lacking = 0;
         for (int y = 0; y < count; ++y) {
             out[y] = colours_[codes[y] & 3];

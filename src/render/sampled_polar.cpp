@@ -46,8 +46,44 @@ SampledPolar::SampledPolar(const std::vector<double>& offsets, const std::vector
             magnitudes_.begin(), magnitudes_.begin() + static_cast<std::ptrdiff_t>(distinct), std::fabs(o));
         magnitudeAt_.push_back(static_cast<std::size_t>(at - magnitudes_.begin()));
     }
+    findMirror(offsets);
     const fastsine::Path path = fastsine::path();
     if (path != fastsine::Path::X87 && distinct <= kTableSide) build(path);
+}
+
+// The rows' offsets ascend; where they pair as ± (one at 0 or none), the
+// |u| index of row i is i − centre from the first row at u ≥ 0 on, and
+// centre − i − shift before it.
+void SampledPolar::findMirror(const std::vector<double>& offsets) {
+    const auto count = static_cast<int>(offsets.size());
+    centre_ = static_cast<int>(std::find_if(offsets.begin(), offsets.end(), [](double o) { return o >= 0; }) -
+                               offsets.begin());
+    shift_ = centre_ < count && offsets[static_cast<std::size_t>(centre_)] == 0 ? 0 : 1;
+    mirrored_ = count % 4 == 0;
+    for (int i = 0; mirrored_ && i < count; ++i) {
+        const int index = i >= centre_ ? i - centre_ : centre_ - i - shift_;
+        mirrored_ = magnitudeAt_[static_cast<std::size_t>(i)] == static_cast<std::size_t>(index);
+    }
+}
+
+fastsine::SampledColumn SampledPolar::column(int j) const {
+    const double t = offsets_[static_cast<std::size_t>(j)];
+    const double* alpha = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * (1 + bases_.size()));
+    return {alpha, centre_, shift_, t > 0 ? 1 : t < 0 ? -1 : 0, kPiDouble, kHalfPi, kThreeHalfPi};
+}
+
+fastsine::SampledTerm SampledPolar::term(int j, std::size_t g, const Asking& asking, std::int32_t n) const {
+    const std::size_t blocks = 1 + bases_.size();
+    const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
+    const Term& term = terms_[g];
+    const bool logarithmic = term.kind == fastsine::TermKind::LogRadiusOverA;
+    return {row + (1 + baseOf_[g]) * side_,
+            term.factor,
+            asking.sign,
+            logarithmic ? std::fabs(term.factor) : 0,
+            logarithmic ? 0x1p-48 : 0x1p-49,
+            asking.angleSlack,
+            static_cast<double>(n)};
 }
 
 // Row i of the table (magnitude i as |t|) holds, for every magnitude as

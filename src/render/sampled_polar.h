@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "render/fast_sine.h"
@@ -74,9 +75,19 @@ public:
     // Whether the table is in use (for tests).
     bool tabled() const { return table_.size() != 0; }
 
+    // Whether a column's rows can be read from the table in place: the
+    // table is in use, the rows' |u| indices mirror about a centre row
+    // (fastsine::SampledColumn) and the rows are whole vectors.
+    bool inPlace() const { return tabled() && mirrored_; }
+    // Column j's θ and grating g's terms as a pass asks for them (n its
+    // spiral count), read in place; only where inPlace().
+    fastsine::SampledColumn column(int j) const;
+    fastsine::SampledTerm term(int j, std::size_t g, const Asking& asking, std::int32_t n) const;
+
 private:
     double* tableAt(std::size_t at) const { return reinterpret_cast<double*>(table_.data()) + at; }
     void build(fastsine::Path path);
+    void findMirror(const std::vector<double>& offsets);
     void compute(fastsine::Path path, int j, int from, int count, const Askings& askings, Chunk& chunk) const;
     void lookUp(int j, int from, int count, const Askings& askings, Chunk& chunk) const;
 
@@ -89,7 +100,9 @@ private:
     std::vector<std::size_t> baseOf_;
     std::vector<double> magnitudes_;  // distinct |offsets|, ascending, padded
     std::vector<std::size_t> magnitudeAt_;
-    std::size_t side_ = 0;  // padded count of magnitudes
+    std::size_t side_ = 0;        // padded count of magnitudes
+    int centre_ = 0, shift_ = 0;  // the mirror of the rows' |u| indices
+    bool mirrored_ = false;
     // Per entry: α, then each base's value (a term's slack follows from
     // its hi alone); mapped on its own, in huge pages where the system has
     // them.
