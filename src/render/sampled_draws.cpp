@@ -68,7 +68,7 @@ public:
         const int n = sampling_.size;
         // At least 16 columns: a 64-byte line of the surface's rows.
         const int block = std::min(n, std::max(16, 4 * DrawPool::shared().threads()));
-        shown_.assign(static_cast<std::size_t>(block) * static_cast<std::size_t>(n), kPrior);
+        shown_.assign(static_cast<std::size_t>(block) * stride(), kPrior);
         if (surface_.deep()) deep_.assign(shown_.size(), {});
         outcomes_.assign(static_cast<std::size_t>(block), {});
         for (int first = 0; first < n; first += block) {
@@ -91,9 +91,12 @@ public:
     }
 
 private:
+    // A slot's column holds n pixels and a line more: slots a power of two
+    // apart would share the cache's sets and evict each other while the
+    // commit reads across them row by row.
+    std::size_t stride() const { return static_cast<std::size_t>(sampling_.size) + 16; }
     std::size_t at(int b, int y) const {
-        return static_cast<std::size_t>(b) * static_cast<std::size_t>(sampling_.size) +
-               static_cast<std::size_t>(y);
+        return static_cast<std::size_t>(b) * stride() + static_cast<std::size_t>(y);
     }
 
     void shadeSlot(int i, int b) {
