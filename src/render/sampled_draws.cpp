@@ -546,7 +546,10 @@ private:
 class PShader {
 public:
     PShader(const Grating& g, SpiralType type, const Sampling& sampling, const SampledPolar& polar)
-        : g_(g), type_(type), sampling_(sampling), offsets_(offsetsFrom(sampling, 250)), polar_(polar) {}
+        : g_(g), type_(type), sampling_(sampling), offsets_(offsetsFrom(sampling, 250)), polar_(polar) {
+        for (std::size_t level = 0; level < colours_.size(); ++level)
+            colours_[level] = Surface::shown(gray(static_cast<std::int32_t>(level)));
+    }
 
     bool visits(int i) const {
         const int s = sampling_.supersample;
@@ -575,24 +578,32 @@ public:
     static constexpr int kLast = 500;
 
 private:
+    // The level on scale 255 in plain doubles from the laid-out rows, each
+    // row's colour by its level; the rows left undecided (and the centre)
+    // then on the x87, in order.
     ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
         Chunk chunk;
         polar_.fill(j, from, count, askingsOf(g_.n, 0), chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
-        fastsine::ColumnSines levels;
-        levels.levels(count, chunk.laid(0), g_.n, 255);
-        const bool logarithmic = type_ == SpiralType::Bernoulli;
+        const fastsine::Path path = fastsine::path();
+        alignas(32) std::int16_t levels[kChunk + 4];
+        if (path == fastsine::Path::X87) {
+            std::fill_n(levels, count, fastsine::kUndecided);
+        } else {
+            fastsine::quadrantLevels(path, laidRows(chunk, 0, g_.n, count), 0, count, 255, false,
+                                     fastsine::margin(), levels);
+            fastsine::countPoints(chunk.asked);
+        }
+        int lacking = 0;
         for (int y = 0; y < count; ++y) {
+            out[y] = colours_[static_cast<std::uint8_t>(levels[y])];
+            lacking |= levels[y];
+        }
+        if (lacking >= 0) return {from + count};
+        for (int y = 0; y < count; ++y) {
+            if (levels[y] >= 0) continue;
             try {
-                std::int32_t g = 0;
-                if (!at.centre(y)) {
-                    g = levels.level(y, [&] {
-                        const GridPoint p = at.x87(y);
-                        const Ext term = logarithmic ? logarithmicTerm(g_, p.r) : archimedeanTerm(g_, p.r);
-                        return levelValue(Sin(sineArgument(g_, term, p.theta)), 255);
-                    });
-                }
-                out[y] = Surface::shown(gray(g));
+                out[y] = at.centre(y) ? colours_[0] : Surface::shown(gray(x87Level(path, at, y)));
             } catch (...) {
                 return {from + y, currentFault()};
             }
@@ -600,11 +611,21 @@ private:
         return {from + count};
     }
 
+    // Row y's level on the x87 (a fallback counted as ColumnSines counts it).
+    std::int32_t x87Level(fastsine::Path path, const Samples& at, int y) const {
+        const GridPoint p = at.x87(y);
+        const Ext term = type_ == SpiralType::Bernoulli ? logarithmicTerm(g_, p.r) : archimedeanTerm(g_, p.r);
+        const Ext value = levelValue(Sin(sineArgument(g_, term, p.theta)), 255);
+        if (path != fastsine::Path::X87) fastsine::countFallback(value - std::floor(value) == 0.5L);
+        return low32(Round(value));
+    }
+
     Grating g_;
     SpiralType type_;
     const Sampling& sampling_;
     std::vector<double> offsets_;
     const SampledPolar& polar_;
+    std::array<std::uint32_t, 256> colours_{};  // the shown gray of each level
 };
 
 // The phi-based draw: every sample shaded by the rule, then written where
