@@ -65,32 +65,75 @@ public:
           mean_(sampling_.averaging, sampling_.supersample * sampling_.supersample) {}
 
     void run() {
-        const int n = sampling_.size;
+        const int n = sampling_.size, threads = DrawPool::shared().threads();
+        // Where no sample can fault and nothing watches the progress, each
+        // group of kGroup columns is written by the thread that shaded it.
+        const bool eager = faultless() && !picture_.watched();
         // At least 16 columns: a 64-byte line of the surface's rows.
-        const int block = std::min(n, std::max(16, 4 * DrawPool::shared().threads()));
+        const int block = std::min(n, eager ? 2 * kGroup * threads : std::max(16, 4 * threads));
         shown_.assign(static_cast<std::size_t>(block) * stride(), kPrior);
         if (surface_.deep()) deep_.assign(shown_.size(), {});
         outcomes_.assign(static_cast<std::size_t>(block), {});
         for (int first = 0; first < n; first += block) {
             const int count = std::min(block, n - first);
-            DrawPool::shared().run(count, [&](int b) { shadeSlot(first + b, b); });
-            // Where nothing watches the progress, a block without a fault is
-            // written row by row; the surface ends the same, and so does the
-            // progress.
-            if (!picture_.watched() && std::all_of(outcomes_.begin(), outcomes_.begin() + count,
-                                                   [](const Outcome& o) { return o.fault == Fault::None; })) {
-                commitRows(first, count);
-                for (int b = 0; b < count; ++b) {
-                    if (shader_.visits(first + b)) picture_.setProgress(first + b);
-                }
-                continue;
+            if (eager) {
+                shadeAndWrite(first, count);
+            } else {
+                shadeAndCommit(first, count);
             }
-            for (int b = 0; b < count; ++b) commit(first + b, b);
         }
         picture_.setProgress(0);
     }
 
 private:
+    static constexpr int kGroup = 16;  // a 64-byte line of the surface's rows
+
+    // Whether the shader promises that no sample faults (its draw ran the
+    // rule at the first sample before the pass).
+    bool faultless() const {
+        if constexpr (requires(const Shader& shader) { shader.faultless(); }) {
+            return shader_.faultless();
+        } else {
+            return false;
+        }
+    }
+
+    // The block's columns first … first + count − 1 in groups of kGroup on
+    // the draw pool, each group shaded and then written row by row by one
+    // thread, its samples still in that thread's cache; then the progress
+    // after each column in order, as commit sets it.
+    void shadeAndWrite(int first, int count) {
+        const int groups = (count + kGroup - 1) / kGroup;
+        DrawPool::shared().run(groups, [&](int g) {
+            const int from = g * kGroup, to = std::min(count, from + kGroup);
+            for (int b = from; b < to; ++b) shadeSlot(first + b, b);
+            writeRows(first, from, to, 0, sampling_.size);
+        });
+        for (int b = 0; b < count; ++b) {
+            const Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
+            if (outcome.fault != Fault::None)
+                raise(outcome.fault, {first + b, outcome.faultRow / sampling_.supersample});
+            if (shader_.visits(first + b)) picture_.setProgress(first + b);
+        }
+    }
+
+    // The block's columns shaded on the draw pool, then committed.
+    void shadeAndCommit(int first, int count) {
+        DrawPool::shared().run(count, [&](int b) { shadeSlot(first + b, b); });
+        // Where nothing watches the progress, a block without a fault is
+        // written row by row; the surface ends the same, and so does the
+        // progress.
+        if (!picture_.watched() && std::all_of(outcomes_.begin(), outcomes_.begin() + count,
+                                               [](const Outcome& o) { return o.fault == Fault::None; })) {
+            commitRows(first, count);
+            for (int b = 0; b < count; ++b) {
+                if (shader_.visits(first + b)) picture_.setProgress(first + b);
+            }
+            return;
+        }
+        for (int b = 0; b < count; ++b) commit(first + b, b);
+    }
+
     // A slot's column holds n pixels and a line more: slots a power of two
     // apart would share the cache's sets and evict each other while the
     // commit reads across them row by row.
@@ -192,23 +235,26 @@ private:
     // the rows spread over the draw pool (each pixel is written once).
     void commitRows(int first, int count) {
         const int n = sampling_.size, parts = std::min(n, 4 * DrawPool::shared().threads());
-        DrawPool::shared().run(parts, [&](int part) {
-            std::uint32_t* bits = surface_.bits();
-            const auto side = static_cast<std::size_t>(surface_.side());
-            for (int y = part * n / parts; y < (part + 1) * n / parts; ++y) {
-                std::uint32_t* row =
-                    bits + static_cast<std::size_t>(y) * side + static_cast<std::size_t>(first);
-                for (int b = 0; b < count; ++b) {
-                    const std::uint32_t pixel = shown_[at(b, y)];
-                    if (pixel == kPrior) continue;
-                    if (deep_.empty()) {
-                        row[b] = pixel;
-                    } else {
-                        write(first + b, b, y);
-                    }
+        DrawPool::shared().run(
+            parts, [&](int part) { writeRows(first, 0, count, part * n / parts, (part + 1) * n / parts); });
+    }
+
+    // Slots from … to − 1 of the block at column first, rows top … bottom − 1.
+    void writeRows(int first, int from, int to, int top, int bottom) {
+        std::uint32_t* bits = surface_.bits();
+        const auto side = static_cast<std::size_t>(surface_.side());
+        for (int y = top; y < bottom; ++y) {
+            std::uint32_t* row = bits + static_cast<std::size_t>(y) * side + static_cast<std::size_t>(first);
+            for (int b = from; b < to; ++b) {
+                const std::uint32_t pixel = shown_[at(b, y)];
+                if (pixel == kPrior) continue;
+                if (deep_.empty()) {
+                    row[b] = pixel;
+                } else {
+                    write(first + b, b, y);
                 }
             }
-        });
+        }
     }
 
     void write(int i, int b, int y) {
@@ -463,6 +509,9 @@ class KFirstPass : public KShader {
 public:
     using KShader::KShader;
     bool visits(int) const { return true; }
+    // kDrawAnySize ran the rule at the pass's first sample: past it no
+    // sample faults.
+    bool faultless() const { return true; }
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
         for (int from = 0; from < rows; from += kChunk) {
@@ -489,6 +538,7 @@ public:
         second2_.k = -second2_.k;
     }
     bool visits(int) const { return true; }
+    bool faultless() const { return true; }
 
     // No distance lies above inner and below outer.
     static bool ringEmpty(const KParameters& parameters) {
