@@ -870,9 +870,11 @@ TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
     fastsine::usePath(fastsine::bestPath());
 }
 
-// Two gratings that share a take one set of logarithms, scaled by each
-// 1 / k: bit for bit each grating's terms worked out alone, on both paths; a grating whose term faults keeps
-// its fault and leaves the other its own.
+// Two gratings that share a take one set of logarithms, each scaled by its
+// 1 / k as the kernel reads it: every term the very value of the grating's
+// quadrant worked out alone, on both paths (the slack follows from the term
+// in the kernel; BothGratingsCodesAreEachGratingsDecisions holds it); a
+// grating whose term faults keeps its fault and leaves the other its own.
 TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
     const std::pair<Grating, Grating> pairs[] = {
         {{8, 10, 1}, {15, 10, 0.1}},
@@ -880,10 +882,14 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
         {{8, 10, 0}, {15, 10, 0.1}},  // the first faults (1 / 0)
     };
     constexpr std::size_t size = std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide;
-    const auto sameBits = [&](const fastsine::RadialTerm& a, const fastsine::RadialTerm& b) {
+    // Term at of a, as the kernels take it: hi × sign, a product rounded once
+    // where hi holds logarithms (slack null).
+    const auto term = [](const fastsine::RadialTerm& a, std::size_t at) { return a.hi[at] * a.sign; };
+    const auto sameTerms = [&](const fastsine::RadialTerm& a, const fastsine::RadialTerm& b) {
         if (a.none || b.none) return a.none == b.none;
-        return std::memcmp(a.hi, b.hi, size * sizeof(double)) == 0 &&
-               std::memcmp(a.slack, b.slack, size * sizeof(double)) == 0;
+        int unlike = 0;
+        for (std::size_t at = 0; at < size; ++at) unlike += term(a, at) != term(b, at) ? 1 : 0;
+        return unlike == 0;
     };
     constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     for (Path path : fastPaths()) {
@@ -896,19 +902,32 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
                                        SlotTerms(scratch, g2, &logarithmicTerm, kLog)};
             for (std::size_t i = 0; i < 2; ++i) {
                 EXPECT_EQ(shared[i].fault(1), alone[i].fault(1)) << nameOf(path) << ", k " << g1.k;
-                EXPECT_TRUE(sameBits(shared[i].fast(), alone[i].fast())) << nameOf(path) << ", k " << g1.k;
+                for (double sign : {1.0, -1.0}) {
+                    EXPECT_TRUE(sameTerms(shared[i].fast(sign), alone[i].fast(sign)))
+                        << nameOf(path) << ", k " << g1.k << ", sign " << sign;
+                }
             }
         }
     }
     fastsine::usePath(fastsine::bestPath());
 }
 
+// The code quadrantCells must give a row from each grating's decision as
+// quadrantLightness takes it (kUndecided where left to the x87).
+int expectedCode(std::int16_t light1, std::int16_t light2) {
+    const bool left1 = light1 < 0, left2 = light2 < 0;
+    if (!left1 && !left2) return 2 * light1 + light2;
+    return fastsine::kCodeUndecided | (left1 ? fastsine::kFirstUndecided : 0) |
+           (left2 ? fastsine::kSecondUndecided : 0) | (left1 ? 0 : 2 * light1) | (left2 ? 0 : light2);
+}
+
 // Both gratings' decisions at once, as one code per row, are each
-// grating's as the single kernel takes it, row for row: on both paths, at
-// the default margin, at 0 and at one wide enough to leave many rows
-// undecided, for runs that start, end and cross u = 0 inside a vector,
-// with a grating beyond the fast path's reach; no row outside the run is
-// written.
+// grating's as the single kernel takes it on its terms worked out alone,
+// row for row: from the shared logarithms and from each grating's own
+// terms, on both paths, at the default margin, at 0 and at one wide enough
+// to leave many rows undecided, for runs that start, end and cross u = 0
+// inside a vector, with a grating beyond the fast path's reach; no row
+// outside the run is written.
 TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     struct Pair {
         Grating g1, g2;
@@ -924,40 +943,37 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     constexpr int rows = fastsine::ColumnSines::kRows;
     const PolarTable& table = PolarTable::get();
     int unlike = 0, undecided = 0, compared = 0;
+    constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     for (Path path : fastPaths()) {
         fastsine::usePath(path);
         for (const Pair& pair : pairs) {
-            Scratch scratch;
-            const std::array<SlotTerms, 2> terms =
+            Workspace room(std::size_t{8} << 20);  // both sets of terms at once
+            Scratch scratch(room);
+            const std::array<SlotTerms, 2> shared =
                 SlotTerms::logarithmic(scratch, pair.g1, pair.g2, &logarithmicTerm);
+            const SlotTerms alone[] = {SlotTerms(scratch, pair.g1, &logarithmicTerm, kLog),
+                                       SlotTerms(scratch, pair.g2, &logarithmicTerm, kLog)};
             for (const Run& run : runs) {
                 const fastsine::ColumnSines::Column column{run.t, -256, 513, table.thetaColumn(run.t)};
-                const fastsine::QuadrantRows first =
-                    fastsine::ColumnSines::quadrantRows(column, terms[0].fast(run.sign), pair.g1.n);
-                const fastsine::QuadrantRows second =
-                    fastsine::ColumnSines::quadrantRows(column, terms[1].fast(run.sign), pair.g2.n);
+                const auto rowsOf = [&](const SlotTerms& terms, const Grating& g) {
+                    return fastsine::ColumnSines::quadrantRows(column, terms.fast(run.sign), g.n);
+                };
                 for (double margin : margins) {
                     std::vector<std::int16_t> light1(rows), light2(rows);
-                    std::vector<std::uint8_t> codes(rows, 0xEE);
-                    fastsine::quadrantLightness(path, first, run.from, run.to, margin, light1.data());
-                    fastsine::quadrantLightness(path, second, run.from, run.to, margin, light2.data());
-                    fastsine::quadrantCells(path, first, second, run.from, run.to, margin, codes.data());
-                    for (int y = 0; y < rows; ++y) {
-                        const auto at = static_cast<std::size_t>(y);
-                        if (y < run.from || y >= run.to) {
-                            unlike += codes[at] != 0xEE ? 1 : 0;
-                            continue;
+                    fastsine::quadrantLightness(path, rowsOf(alone[0], pair.g1), run.from, run.to, margin,
+                                                light1.data());
+                    fastsine::quadrantLightness(path, rowsOf(alone[1], pair.g2), run.from, run.to, margin,
+                                                light2.data());
+                    for (const auto* terms : {&shared[0], &alone[0]}) {
+                        std::vector<std::uint8_t> codes(rows, 0xEE);
+                        fastsine::quadrantCells(path, rowsOf(terms[0], pair.g1), rowsOf(terms[1], pair.g2),
+                                                run.from, run.to, margin, codes.data());
+                        for (std::size_t y = 0; y < rows; ++y) {
+                            const bool inRun = run.from <= static_cast<int>(y) && static_cast<int>(y) < run.to;
+                            unlike += codes[y] != (inRun ? expectedCode(light1[y], light2[y]) : 0xEE) ? 1 : 0;
+                            undecided += inRun && (light1[y] < 0 || light2[y] < 0) ? 1 : 0;
+                            compared += inRun ? 1 : 0;
                         }
-                        const bool left1 = light1[at] < 0, left2 = light2[at] < 0;
-                        const int expected = left1 || left2
-                                                 ? fastsine::kCodeUndecided |
-                                                       (left1 ? fastsine::kFirstUndecided : 0) |
-                                                       (left2 ? fastsine::kSecondUndecided : 0) |
-                                                       (left1 ? 0 : 2 * light1[at]) | (left2 ? 0 : light2[at])
-                                                 : 2 * light1[at] + light2[at];
-                        unlike += codes[at] != expected ? 1 : 0;
-                        undecided += left1 || left2 ? 1 : 0;
-                        ++compared;
                     }
                 }
             }

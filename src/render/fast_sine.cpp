@@ -137,7 +137,7 @@ void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, int f
     rows.firstU = fromU;
     rows.a = a;
     rows.factor = factor;
-    terms(p, rows, kQuadrantSide - fromU, hi + fromU, slack + fromU);
+    terms(p, rows, kQuadrantSide - fromU, hi + fromU, slack ? slack + fromU : nullptr);
 }
 
 void sampleTerms(Path p, const SampleRows& rows, int count, double* hi, double* slack) {

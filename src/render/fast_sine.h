@@ -218,7 +218,9 @@ void sampleTerms(Path path, const SampleRows& rows, int count, double* hi, doubl
 void sampleAngles(Path path, double t, const double* us, int count, double* alpha);
 
 // A grating's radial terms as the fast path takes them: a quadrant's, times
-// sign; or none (a term that faults: no sine is asked).
+// sign; or none (a term that faults: no sine is asked). Where slack is null,
+// hi holds a quadrant's logarithms ln(r / a) and sign is the factor ±(1 / k)
+// that scales them (QuadrantRows); only quadrantCells takes such terms.
 struct RadialTerm {
     const double* hi = nullptr;
     const double* slack = nullptr;
@@ -460,8 +462,10 @@ public:
     static QuadrantRows quadrantRows(const Column& at, const RadialTerm& term, std::int32_t n) {
         if (term.none) return {};  // no row is asked
         const std::size_t column = static_cast<std::size_t>(std::abs(at.t)) * kQuadrantSide;
-        return {term.hi + column,       term.slack + column, at.thetas, term.sign,
-                static_cast<double>(n), at.firstU,           at.rows};
+        return {term.hi + column,       term.slack ? term.slack + column : nullptr,
+                at.thetas,              term.sign,
+                static_cast<double>(n), at.firstU,
+                at.rows};
     }
 
 private:

@@ -12,7 +12,8 @@ namespace {
 constexpr std::size_t kSide = fastsine::kQuadrantSide;
 constexpr std::size_t kSize = std::size_t{fastsine::kQuadrantColumns} * kSide;
 
-// The quadrant's terms of kind into hi and slack. The term at (|t|, |u|) is
+// The quadrant's terms of kind into hi and slack (none where slack is
+// null). The term at (|t|, |u|) is
 // the one at (|u|, |t|), bit for bit (t² + u² is exact either way): each
 // column works out its rows from the vector holding |u| = |t| on, then
 // copies those above from the columns before.
@@ -21,38 +22,16 @@ void quadrantTerms(fastsine::TermKind kind, double a, double factor, double* hi,
     const auto firstWorked = [](int t) { return t / 4 * 4; };
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         const std::size_t column = static_cast<std::size_t>(t) * kSide;
-        fastsine::quadrantColumn(path, kind, a, factor, t, firstWorked(t), &hi[column], &slack[column]);
+        fastsine::quadrantColumn(path, kind, a, factor, t, firstWorked(t), &hi[column],
+                                 slack ? &slack[column] : nullptr);
     });
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         const auto across = static_cast<std::size_t>(t);
         for (std::size_t u = 0; u < static_cast<std::size_t>(firstWorked(t)); ++u) {
             hi[across * kSide + u] = hi[u * kSide + across];
-            slack[across * kSide + u] = slack[u * kSide + across];
+            if (slack) slack[across * kSide + u] = slack[u * kSide + across];
         }
     });
-}
-
-// A column of logarithmic terms from the logarithms L as the kernels give
-// them (factor 1): T = L × factor, stored as T + 0 and with slack 2^−49 ×
-// (|T| + |factor|), the kernels' very operations (fast_sine_kernel.inc), so
-// the kernels' bits. In place where logs is hi.
-double scaledLog(double log, double factor) { return log * factor; }
-double logSlack(double term, double factor) { return (std::fabs(term) + std::fabs(factor)) * 0x1p-49; }
-
-void scaleLogs(const double* __restrict logs, double factor, double* __restrict hi,
-               double* __restrict slack) {
-    for (std::size_t u = 0; u < kSide; ++u) {
-        const double term = scaledLog(logs[u], factor);
-        hi[u] = term + 0.0;
-        slack[u] = logSlack(term, factor);
-    }
-}
-void scaleLogsInPlace(double* __restrict hi, double factor, double* __restrict slack) {
-    for (std::size_t u = 0; u < kSide; ++u) {
-        const double term = scaledLog(hi[u], factor);
-        hi[u] = term + 0.0;
-        slack[u] = logSlack(term, factor);
-    }
 }
 
 }  // namespace
@@ -98,19 +77,12 @@ std::array<SlotTerms, 2> SlotTerms::logarithmic(Scratch& scratch, const Grating&
         }
         return terms;
     }
-    // The logarithms (factor 1) into the first's arrays, scaled in place
-    // after the second's are taken from them.
-    const std::span<double> hi1 = scratch.take<double>(kSize), slack1 = scratch.take<double>(kSize);
-    const std::span<double> hi2 = scratch.take<double>(kSize), slack2 = scratch.take<double>(kSize);
-    quadrantTerms(kLog, g1.a, 1, hi1.data(), slack1.data());
-    const double factor1 = 1 / g1.k, factor2 = 1 / g2.k;
-    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        const std::size_t column = static_cast<std::size_t>(t) * kSide;
-        scaleLogs(&hi1[column], factor2, &hi2[column], &slack2[column]);
-        scaleLogsInPlace(&hi1[column], factor1, &slack1[column]);
-    });
-    terms[0].fast_ = {hi1.data(), slack1.data(), 1, false};
-    terms[1].fast_ = {hi2.data(), slack2.data(), 1, false};
+    // The logarithms (factor 1), no slack: the kernel scales them by each
+    // factor as it reads them (fast_sine_rows.h, QuadrantRows).
+    const std::span<double> logs = scratch.take<double>(kSize);
+    quadrantTerms(kLog, g1.a, 1, logs.data(), nullptr);
+    terms[0].fast_ = {logs.data(), nullptr, 1 / g1.k, false};
+    terms[1].fast_ = {logs.data(), nullptr, 1 / g2.k, false};
     return terms;
 }
 

@@ -40,8 +40,10 @@ public:
 
     // The terms of two gratings' Ln(r / a) × (1 / k) (x87Term as above,
     // kind LogRadiusOverA): where both share a, their logarithms are worked
-    // out once on the fast path and scaled by each 1 / k, the same bits as
-    // each worked out alone.
+    // out once on the fast path and kept unscaled, each grating's 1 / k the
+    // factor by which the two gratings' kernel scales them as it reads them
+    // (fastsine::RadialTerm): the same terms, bit for bit, as each worked
+    // out alone.
     static std::array<SlotTerms, 2> logarithmic(Scratch& scratch, const Grating& g1, const Grating& g2,
                                                 X87Term x87Term);
 
