@@ -969,7 +969,8 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
                         fastsine::quadrantCells(path, rowsOf(terms[0], pair.g1), rowsOf(terms[1], pair.g2),
                                                 run.from, run.to, margin, codes.data());
                         for (std::size_t y = 0; y < rows; ++y) {
-                            const bool inRun = run.from <= static_cast<int>(y) && static_cast<int>(y) < run.to;
+                            const bool inRun =
+                                run.from <= static_cast<int>(y) && static_cast<int>(y) < run.to;
                             unlike += codes[y] != (inRun ? expectedCode(light1[y], light2[y]) : 0xEE) ? 1 : 0;
                             undecided += inRun && (light1[y] < 0 || light2[y] < 0) ? 1 : 0;
                             compared += inRun ? 1 : 0;
@@ -983,6 +984,124 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     std::cout << compared << " codes, " << undecided << " with a grating undecided\n";
     EXPECT_EQ(unlike, 0);
     EXPECT_GT(undecided, 1000);
+}
+
+// ---- A column's mirror ----------------------------------------------------
+
+// The table's θ at (−t, −u) is θ at (t, u) plus π within 2^−50.67, the gap
+// the mirrored decisions allow for (fast_sine.h, quadrantCellsMirrored).
+TEST(FastSine, TheMirroredAngleIsTheAnglePlusPi) {
+    const PolarTable& table = PolarTable::get();
+    Ext largest = 0;
+    for (int t = 1; t <= PolarTable::kReach; ++t) {
+        const double* here = table.thetaColumn(t);
+        const double* there = table.thetaColumn(-t);
+        for (int y = 0; y < PolarTable::kSide; ++y) {
+            const Ext gap = static_cast<Ext>(there[PolarTable::kSide - 1 - y]) - here[y] - kPi;
+            largest = std::max(largest, std::fabs(gap));
+        }
+    }
+    std::cout << "largest gap 2^" << static_cast<double>(std::log2(largest)) << "\n";
+    EXPECT_LT(largest, 0x1.42p-51L);
+}
+
+struct MirrorTally {
+    int decided = 0;
+    int unlike = 0;
+};
+
+// A grating's part of a code against the x87's decision light87.
+void tallyCode(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, bool light87,
+               MirrorTally& tally) {
+    if ((code & undecided) != 0) return;
+    ++tally.decided;
+    tally.unlike += ((code & lightBit) != 0) != light87 ? 1 : 0;
+}
+
+bool light87(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
+
+// Every column t > 0 of the grid with its mirror, the shared logarithms'
+// terms: the codes at (t, u) are quadrantCells', those at (−t, u) tallied
+// against the x87's decisions there.
+void tallyGridMirror(Path path, const Grating& g1, const Grating& g2, double margin, MirrorTally& tally) {
+    constexpr int rows = fastsine::ColumnSines::kRows, side = PolarTable::kSide, reach = PolarTable::kReach;
+    Scratch scratch;
+    const std::array<SlotTerms, 2> terms = SlotTerms::logarithmic(scratch, g1, g2, &logarithmicTerm);
+    const PolarTable& table = PolarTable::get();
+    std::vector<std::uint8_t> codes(rows), direct(rows), mirrored(rows);
+    for (int t = 1; t <= reach; ++t) {
+        const fastsine::ColumnSines::Column column{t, -reach, side, table.thetaColumn(t)};
+        const auto rowsOf = [&](const SlotTerms& term, const Grating& g) {
+            return fastsine::ColumnSines::quadrantRows(column, term.fast(), g.n);
+        };
+        fastsine::quadrantCellsMirrored(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
+                                        codes.data(), mirrored.data(), side - 1);
+        fastsine::quadrantCells(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
+                                direct.data());
+        tally.unlike += std::memcmp(codes.data(), direct.data(), side) != 0 ? 1 : 0;
+        const double* thetas = table.thetaColumn(-t);
+        for (std::size_t y = 0; y < side; ++y) {
+            const double r = table.r(table.slot(t, static_cast<int>(y) - reach));
+            tallyCode(mirrored[y], fastsine::kFirstUndecided, 2,
+                      light87(g1, logarithmicTerm(g1, r), thetas[y]), tally);
+            tallyCode(mirrored[y], fastsine::kSecondUndecided, 1,
+                      light87(g2, logarithmicTerm(g2, r), thetas[y]), tally);
+        }
+    }
+}
+
+// Column t's rows u > 0 with terms set so that the x87's argument at the
+// mirrored point (−t, −u) lies next to a multiple of π, off it by ±2^−52 …
+// 2^−22 (n's size makes the angles' gap count): the mirrored decisions
+// tallied against the x87's.
+void tallyCraftedMirror(Path path, int t, std::int32_t n, double margin, MirrorTally& tally) {
+    constexpr int rows = fastsine::ColumnSines::kRows, side = PolarTable::kSide, reach = PolarTable::kReach;
+    const PolarTable& table = PolarTable::get();
+    const double* there = table.thetaColumn(-t);
+    std::vector<double> hi(fastsine::kQuadrantSide, 1.0), slack(fastsine::kQuadrantSide, 0.0);
+    for (int u = 1; u <= reach; ++u) {
+        const Ext p = static_cast<Ext>(n) * there[reach - u];  // θ at (−t, −u)
+        const Ext j = std::nearbyint(p / kPi);
+        const double offset = std::ldexp((u / 31) % 2 != 0 ? -1.0 : 1.0, -52 + u % 31);
+        hi[static_cast<std::size_t>(u)] = static_cast<double>(j * kPi - p) + offset;
+    }
+    const fastsine::QuadrantRows crafted{
+        hi.data(), slack.data(), table.thetaColumn(t), 1, static_cast<double>(n), -reach, side};
+    std::vector<std::uint8_t> codes(rows), mirrored(rows);
+    fastsine::quadrantCellsMirrored(path, crafted, crafted, reach + 1, side, margin, codes.data(),
+                                    mirrored.data(), side - 1);
+    const Grating g{n, 1, 1};
+    for (std::size_t y = 0; y < static_cast<std::size_t>(reach); ++y) {
+        const Ext term = hi[static_cast<std::size_t>(reach) - y];  // at u = y − reach < 0
+        tallyCode(mirrored[y], fastsine::kFirstUndecided, 2, light87(g, term, there[y]), tally);
+    }
+}
+
+// A column's codes at the mirrored points are the x87's decisions wherever
+// they are decided: over the whole grid for gratings with odd, even,
+// negative and large n and negative k, on both paths; and next to the
+// boundary, where without the margin they differ.
+TEST(FastSine, AColumnsMirrorDecidesAsTheX87) {
+    const std::pair<Grating, Grating> pairs[] = {{{8, 10, 1}, {15, 10, 0.1}},
+                                                 {{-3, 1.5, -0.25}, {60000, 1.5, 7}}};
+    MirrorTally grid, crafted, bare;
+    for (Path path : fastPaths()) {
+        for (const auto& [g1, g2] : pairs) tallyGridMirror(path, g1, g2, fastsine::kMargin, grid);
+        for (int t : {1, 37, 256}) {
+            for (std::int32_t n : {1001, -998}) {
+                tallyCraftedMirror(path, t, n, fastsine::kMargin, crafted);
+                tallyCraftedMirror(path, t, n, 0, bare);
+            }
+        }
+    }
+    std::cout << "grid: " << grid.decided << " mirrored decisions; next to the boundary: " << crafted.decided
+              << ", without the margin " << bare.decided << " of which " << bare.unlike
+              << " unlike the x87\n";
+    EXPECT_EQ(grid.unlike, 0);
+    EXPECT_GT(grid.decided, 500000);
+    EXPECT_EQ(crafted.unlike, 0);
+    EXPECT_GT(crafted.decided, 0);
+    EXPECT_GT(bare.unlike, 0);
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ void sampledCells(Path p, const SampledColumn& column, const SampledTerm& first,
     }
 }
 
+void quadrantCellsMirrored(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+                           double m, std::uint8_t* out, std::uint8_t* mirrored, int reflect) {
+    if (p == Path::Avx2) {
+        avx2::quadrantCellsMirroredKernel(first, second, from, to, m, out, mirrored, reflect);
+    } else {
+        sse2::quadrantCellsMirroredKernel(first, second, from, to, m, out, mirrored, reflect);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

@@ -153,6 +153,25 @@ void quadrantCells(Path path, const QuadrantRows& first, const QuadrantRows& sec
 // a column of samples read from a table row in place, into out[0 …].
 void sampledCells(Path path, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
                   int from, int to, double margin, std::uint8_t* out);
+// quadrantCells down the rows of a column t ≠ 0 of the polar grid, which
+// also gives each row's code at the mirrored point (−t, −u), row i's into
+// mirrored[reflect − i], from the same reduced angles: both points have the
+// same radial term, and the table's θ at (−t, −u) is θ + π within
+// 2^−50.6 (below), so there the argument is the x87's x + nπ within
+// |n| × 2^−50.6 plus the x87's own roundings of both, and its sine is
+// (−1)^n × the one here. Each mirrored decision is taken as its lane's
+// would be with the slack grown by |n| × 2^−49 + 2^−60 × |x| (over the
+// x87's roundings, 2^−64 × (|nθ| + |x|) at each point with |θ| < 4.72, and
+// the angles' gap), and only where |x| < kReach − 4|n|, so that the
+// mirrored x lies within kReach; n within ±2^16.
+// The gap: for t > 0 the x87 forms θ = A rounded to a double, A its
+// extended ArcTan(u / t), and at (−t, −u) A + π₆₄ (the quotient is the
+// same, exactly), rounded to 64 bits and then to a double: half an ULP of
+// a value below 3π/2, 2^−51, besides 2^−62; A's rounding 2^−53 (|A| <
+// π/2); π₆₄'s 2^−63: |θ' − θ − π| < 1.26 × 2^−51 = 2^−50.67.
+void quadrantCellsMirrored(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+                           double margin, std::uint8_t* out, std::uint8_t* mirrored, int reflect);
+inline constexpr int kMirroredMost = 1 << 16;  // |n| up to this
 inline constexpr std::uint8_t kCodeUndecided = 0x10;
 inline constexpr std::uint8_t kFirstUndecided = 0x08;
 inline constexpr std::uint8_t kSecondUndecided = 0x04;
@@ -462,9 +481,12 @@ public:
     static QuadrantRows quadrantRows(const Column& at, const RadialTerm& term, std::int32_t n) {
         if (term.none) return {};  // no row is asked
         const std::size_t column = static_cast<std::size_t>(std::abs(at.t)) * kQuadrantSide;
-        return {term.hi + column,       term.slack ? term.slack + column : nullptr,
-                at.thetas,              term.sign,
-                static_cast<double>(n), at.firstU,
+        return {term.hi + column,
+                term.slack ? term.slack + column : nullptr,
+                at.thetas,
+                term.sign,
+                static_cast<double>(n),
+                at.firstU,
                 at.rows};
     }
 

@@ -21,6 +21,7 @@ inline V logLanes(V v) { return Sleef_logd4_u10avx2(v); }
 inline V atanLanes(V v) { return Sleef_atand4_u10avx2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd256(v); }
 inline V reversed(V v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+inline VI reversedCodes(VI v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 // The low 16 bits of each lane, as a vector of kLanes.
 using Narrow = std::int16_t __attribute__((vector_size(8)));
 using Shorts = std::int16_t __attribute__((vector_size(sizeof(V))));

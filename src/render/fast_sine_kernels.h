@@ -8,23 +8,26 @@
 
 namespace kestrune::fastsine {
 
-#define KESTRUNE_FAST_SINE_KERNELS                                                                         \
-    void levelsKernel(const ArgumentRows& rows, int count, double halfScale, bool mirrored, double margin, \
-                      std::int16_t* out, double* values);                                                  \
-    void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);           \
-    void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);                      \
-    void sampleTermsKernel(const SampleRows& rows, int count, double* hi, double* slack);                  \
-    void anglesKernel(double t, const double* us, int count, double* alpha);                               \
-    void quadrantLevelsKernel(const QuadrantRows& rows, int from, int to, double halfScale, bool mirrored, \
-                              double margin, std::int16_t* out, double* values);                           \
-    void quadrantLightnessKernel(const QuadrantRows& rows, int from, int to, double margin,                \
-                                 std::int16_t* out);                                                       \
-    void quadrantBandsKernel(const QuadrantRows& rows, int from, int to, const LevelBands& bands,          \
-                             double halfScale, double margin, std::int16_t* out, double* values);          \
-    void quadrantCellsKernel(const QuadrantRows& first, const QuadrantRows& second, int from, int to,      \
-                             double margin, std::uint8_t* out);                                            \
-    void sampledCellsKernel(const SampledColumn& column, const SampledTerm& first,                         \
-                            const SampledTerm& second, int from, int to, double margin, std::uint8_t* out);
+#define KESTRUNE_FAST_SINE_KERNELS                                                                          \
+    void levelsKernel(const ArgumentRows& rows, int count, double halfScale, bool mirrored, double margin,  \
+                      std::int16_t* out, double* values);                                                   \
+    void lightnessKernel(const ArgumentRows& rows, int count, double margin, std::int16_t* out);            \
+    void termsKernel(const ArgumentRows& rows, int count, double* hi, double* slack);                       \
+    void sampleTermsKernel(const SampleRows& rows, int count, double* hi, double* slack);                   \
+    void anglesKernel(double t, const double* us, int count, double* alpha);                                \
+    void quadrantLevelsKernel(const QuadrantRows& rows, int from, int to, double halfScale, bool mirrored,  \
+                              double margin, std::int16_t* out, double* values);                            \
+    void quadrantLightnessKernel(const QuadrantRows& rows, int from, int to, double margin,                 \
+                                 std::int16_t* out);                                                        \
+    void quadrantBandsKernel(const QuadrantRows& rows, int from, int to, const LevelBands& bands,           \
+                             double halfScale, double margin, std::int16_t* out, double* values);           \
+    void quadrantCellsKernel(const QuadrantRows& first, const QuadrantRows& second, int from, int to,       \
+                             double margin, std::uint8_t* out);                                             \
+    void sampledCellsKernel(const SampledColumn& column, const SampledTerm& first,                          \
+                            const SampledTerm& second, int from, int to, double margin, std::uint8_t* out); \
+    void quadrantCellsMirroredKernel(const QuadrantRows& first, const QuadrantRows& second, int from,       \
+                                     int to, double margin, std::uint8_t* out, std::uint8_t* mirrored,      \
+                                     int reflect);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

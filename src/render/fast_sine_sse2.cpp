@@ -20,6 +20,7 @@ inline V logLanes(V v) { return Sleef_logd2_u10sse2(v); }
 inline V atanLanes(V v) { return Sleef_atand2_u10sse2(v); }
 inline V sqrtLanes(V v) { return __builtin_ia32_sqrtpd(v); }
 inline V reversed(V v) { return __builtin_shufflevector(v, v, 1, 0); }
+inline VI reversedCodes(VI v) { return __builtin_shufflevector(v, v, 1, 0); }
 // The low 16 bits of each lane, as a vector of kLanes.
 using Narrow = std::int16_t __attribute__((vector_size(4)));
 using Shorts = std::int16_t __attribute__((vector_size(sizeof(V))));

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <span>
 
 #include "panel/field_table.h"
 #include "render/bulk_pass.h"
+#include "render/draw_pool.h"
 #include "render/fast_sine.h"
 #include "render/numeric.h"
 #include "render/polar_grid.h"
@@ -85,7 +88,8 @@ struct KColumn {
     fastsine::ColumnSines first, second;
     fastsine::Runs shaded;  // the rows the pass shades
     bool coded = false;
-    std::uint8_t codes[fastsine::ColumnSines::kRows];
+    const std::uint8_t* codes = nullptr;  // own, or the pass's (codesByMirror)
+    std::uint8_t own[fastsine::ColumnSines::kRows];
 };
 
 // A grating's lightness from its part of a row's code, or from the x87's
@@ -201,14 +205,20 @@ void fillColumn(const KColumn& column, SpiralType type, const fastsine::Runs& sh
 }
 
 // What a pass's points share: the gratings, the spiral type, the radial
-// terms and their sign.
+// terms and their sign; every column's codes where they were worked out
+// before the pass.
 struct KPass {
     const Grating& g1;
     const Grating& g2;
     SpiralType type;
     const RadialTerms& terms;
     Ext sign;
+    std::span<const std::uint8_t> codes;
 };
+
+constexpr std::size_t kCodeRows = fastsine::ColumnSines::kRows;
+constexpr std::uint8_t kCentreCode =
+    fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
 
 // Both gratings' codes of the rows asked (the centre, where the column
 // holds it, left to point).
@@ -222,15 +232,50 @@ void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
     const fastsine::QuadrantRows second = ColumnSines::quadrantRows(at, terms[1], n[1]);
     int count = 0;
     for (int i = 0; i < asked.count; ++i) {
-        fastsine::quadrantCells(path, first, second, asked.from[i], asked.to[i], margin, column.codes);
+        fastsine::quadrantCells(path, first, second, asked.from[i], asked.to[i], margin, column.own);
         count += asked.to[i] - asked.from[i];
     }
-    if (at.t == 0) {
-        column.codes[kCentre] =
-            fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
-    }
+    if (at.t == 0) column.own[kCentre] = kCentreCode;
     fastsine::countPoints(2 * count);
+    column.codes = column.own;
     column.coded = true;
+}
+
+// Both gratings' codes of every row of every column of a pass of
+// Bernoulli's spirals over the whole grid on the fast path, by column x
+// (kCodeRows each), before the pass: a column t > 0 with its mirror −t at
+// once (fastsine::quadrantCellsMirrored), the centre's column alone. Empty
+// where the pass asks each column on its own: the ring's pass, Archimedean
+// spirals, the x87's path, a term that faults, or an n too large for the
+// mirror.
+std::span<const std::uint8_t> codesByMirror(Scratch& scratch, const KPass& pass, bool ringOnly) {
+    const double sign = pass.sign < 0 ? -1 : 1;
+    const fastsine::RadialTerm first = pass.terms.first.fast(sign), second = pass.terms.second.fast(sign);
+    const Grating &g1 = pass.g1, &g2 = pass.g2;
+    const auto within = [](std::int32_t n) { return std::abs(std::int64_t{n}) <= fastsine::kMirroredMost; };
+    const fastsine::Path path = fastsine::path();
+    if (ringOnly || pass.type != SpiralType::Bernoulli || path == fastsine::Path::X87) return {};
+    if (first.none || second.none || !within(g1.n) || !within(g2.n)) return {};
+    const std::span<std::uint8_t> codes = scratch.take<std::uint8_t>((kLast + 1) * kCodeRows);
+    const double margin = fastsine::margin();
+    const PolarTable& table = PolarTable::get();
+    DrawPool::shared().run(kCentre + 1, [&](int t) {
+        using fastsine::ColumnSines;
+        const ColumnSines::Column at{t, -kCentre, kLast + 1, table.thetaColumn(t)};
+        const fastsine::QuadrantRows rows1 = ColumnSines::quadrantRows(at, first, g1.n);
+        const fastsine::QuadrantRows rows2 = ColumnSines::quadrantRows(at, second, g2.n);
+        std::uint8_t* column = &codes[static_cast<std::size_t>(kCentre + t) * kCodeRows];
+        if (t == 0) {
+            fastsine::quadrantCells(path, rows1, rows2, 0, kLast + 1, margin, column);
+            column[kCentre] = kCentreCode;
+            fastsine::countPoints(2 * kLast);
+            return;
+        }
+        std::uint8_t* mirrored = &codes[static_cast<std::size_t>(kCentre - t) * kCodeRows];
+        fastsine::quadrantCellsMirrored(path, rows1, rows2, 0, kLast + 1, margin, column, mirrored, kLast);
+        fastsine::countPoints(4 * (kLast + 1));
+    });
+    return codes;
 }
 
 // The column's sines for the rows in shaded, off the centre.
@@ -243,6 +288,11 @@ void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Ru
     // The second pass's terms are the first's negated (kDraw).
     const double sign = pass.sign < 0 ? -1 : 1;
     const RadialTerms& terms = pass.terms;
+    if (!pass.codes.empty()) {
+        column.codes = &pass.codes[static_cast<std::size_t>(x) * kCodeRows];
+        column.coded = true;
+        return;
+    }
     if (pass.type == SpiralType::Bernoulli) {
         const fastsine::RadialTerm first = terms.first.fast(sign), second = terms.second.fast(sign);
         if (fastsine::path() != fastsine::Path::X87 && !first.none && !second.none) {
@@ -403,9 +453,11 @@ void kDraw(Drawing& drawing) {
     const auto colourOf = [&](std::uint8_t cell) { return palette[cell]; };
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto shade = [&](Ext sign, bool ringOnly) {
+        const std::span<const std::uint8_t> codes =
+            codesByMirror(scratch, {g1, g2, type, terms, sign, {}}, ringOnly);
         const auto prepare = [&](int x, KColumn& column) {
             column.shaded = shadedRows(x, ringOnly, outer, inner);
-            prepareColumn(column, {g1, g2, type, terms, sign}, x, column.shaded);
+            prepareColumn(column, {g1, g2, type, terms, sign, codes}, x, column.shaded);
         };
         const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
             if (ringOnly && !inRing(x, y, outer, inner)) return 0;
