@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "render/draw_pool.h"
 #include "render/numeric.h"
@@ -24,6 +25,41 @@ double thetaOf(double t, double u, double alpha) {
 }
 
 }  // namespace
+
+struct SampledPolar::Angles {
+    fastsine::Path path;
+    std::vector<double> magnitudes;  // padded
+    MappedBlock alpha;               // by |t|'s index × side + |u|'s
+
+    const double* row(std::size_t i) const {
+        return reinterpret_cast<const double*>(alpha.data()) + i * magnitudes.size();
+    }
+
+    // α of every (|t|, |u|) of the magnitudes, on the draw pool; the last
+    // grid's kept, as its samples' angles do not change between figures.
+    static std::shared_ptr<const Angles> of(fastsine::Path path, const std::vector<double>& magnitudes) {
+        static std::mutex guard;
+        static std::shared_ptr<const Angles> last;
+        const std::lock_guard lock(guard);
+        if (last && last->path == path && last->magnitudes == magnitudes) return last;
+        last.reset();
+        auto angles = std::make_shared<Angles>();
+        angles->path = path;
+        angles->magnitudes = magnitudes;
+        const std::size_t side = magnitudes.size();
+        angles->alpha = MappedBlock(side * side * sizeof(double));
+        auto* alpha = reinterpret_cast<double*>(angles->alpha.data());
+        DrawPool::shared().run(static_cast<int>(side), [&](int i) {
+            const auto at = static_cast<std::size_t>(i);
+            fastsine::sampleAngles(path, magnitudes[at], magnitudes.data(), static_cast<int>(side),
+                                   alpha + at * side);
+        });
+        last = std::move(angles);
+        return last;
+    }
+};
+
+const double* SampledPolar::alphaRow(std::size_t i) const { return angles_->row(i); }
 
 SampledPolar::SampledPolar(const std::vector<double>& offsets, const std::vector<Term>& terms)
     : offsets_(offsets), terms_(terms) {
@@ -68,16 +104,15 @@ void SampledPolar::findMirror(const std::vector<double>& offsets) {
 
 fastsine::SampledColumn SampledPolar::column(int j) const {
     const double t = offsets_[static_cast<std::size_t>(j)];
-    const double* alpha = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * (1 + bases_.size()));
+    const double* alpha = alphaRow(magnitudeAt_[static_cast<std::size_t>(j)]);
     return {alpha, centre_, shift_, t > 0 ? 1 : t < 0 ? -1 : 0, kPiDouble, kHalfPi, kThreeHalfPi};
 }
 
 fastsine::SampledTerm SampledPolar::term(int j, std::size_t g, const Asking& asking, std::int32_t n) const {
-    const std::size_t blocks = 1 + bases_.size();
-    const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
+    const double* row = basesRow(magnitudeAt_[static_cast<std::size_t>(j)]);
     const Term& term = terms_[g];
     const bool logarithmic = term.kind == fastsine::TermKind::LogRadiusOverA;
-    return {row + (1 + baseOf_[g]) * side_,
+    return {row + baseOf_[g] * side_,
             term.factor,
             asking.sign,
             logarithmic ? std::fabs(term.factor) : 0,
@@ -87,22 +122,39 @@ fastsine::SampledTerm SampledPolar::term(int j, std::size_t g, const Asking& ask
 }
 
 // Row i of the table (magnitude i as |t|) holds, for every magnitude as
-// |u|, α and then each base's value, block by block. A term is
-// T = B × factor with B the kernels' r / a or ln(r / a) (the product by 1
-// is exact), so gratings sharing a share B: the same bits as each alone.
+// |u|, each base's value, block by block. A term is T = B × factor with B
+// the kernels' r / a or ln(r / a) (the product by 1 is exact), so gratings
+// sharing a share B: the same bits as each alone. B depends on t² + u²,
+// the same sum either way round: row i works out the |u| from its own
+// (from a whole vector) on, and takes the rest from the rows before it.
 void SampledPolar::build(fastsine::Path path) {
-    const std::size_t blocks = 1 + bases_.size();
+    angles_ = Angles::of(path, magnitudes_);
+    const std::size_t blocks = bases_.size();
     table_ = MappedBlock(side_ * side_ * blocks * sizeof(double));
     const auto rows = static_cast<int>(side_);
     DrawPool::shared().run(rows, [&](int i) {
+        const auto from = static_cast<std::size_t>(i) / 4 * 4;
         const double t = magnitudes_[static_cast<std::size_t>(i)];
         double* row = tableAt(static_cast<std::size_t>(i) * side_ * blocks);
-        fastsine::sampleAngles(path, t, magnitudes_.data(), rows, row);
         std::vector<double> slack(side_);
-        for (std::size_t b = 0; b < bases_.size(); ++b) {
+        for (std::size_t b = 0; b < blocks; ++b) {
             const Term& base = bases_[b];
-            const fastsine::SampleRows samples{base.kind, magnitudes_.data(), t, base.a, 1};
-            fastsine::sampleTerms(path, samples, rows, row + (1 + b) * side_, slack.data());
+            const fastsine::SampleRows samples{base.kind, magnitudes_.data() + from, t, base.a, 1};
+            fastsine::sampleTerms(path, samples, static_cast<int>(side_ - from), row + b * side_ + from,
+                                  slack.data());
+        }
+    });
+    // By bands of rows, so that a row of the source serves the whole band.
+    constexpr std::size_t kBand = 16;
+    DrawPool::shared().run(static_cast<int>((side_ + kBand - 1) / kBand), [&](int band) {
+        const std::size_t first = static_cast<std::size_t>(band) * kBand,
+                          last = std::min(side_, first + kBand);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            for (std::size_t j = 0; j < last / 4 * 4; ++j) {
+                const double* source = tableAt(j * side_ * blocks + b * side_);
+                for (std::size_t i = std::max(first, j / 4 * 4 + 4); i < last; ++i)
+                    tableAt(i * side_ * blocks + b * side_)[j] = source[i];
+            }
         }
     });
 }
@@ -134,15 +186,16 @@ void SampledPolar::compute(fastsine::Path path, int j, int from, int count, cons
 void SampledPolar::lookUp(int j, int from, int count, const Askings& askings, Chunk& chunk) const {
     const double t = offsets_[static_cast<std::size_t>(j)];
     const double* us = &offsets_[static_cast<std::size_t>(from)];
-    const std::size_t blocks = 1 + bases_.size();
-    const double* row = tableAt(magnitudeAt_[static_cast<std::size_t>(j)] * side_ * blocks);
+    const std::size_t magnitude = magnitudeAt_[static_cast<std::size_t>(j)];
+    const double* alpha = alphaRow(magnitude);
+    const double* row = basesRow(magnitude);
     const std::size_t* index = &magnitudeAt_[static_cast<std::size_t>(from)];
     for (int y = 0; y < count; ++y) {
         const auto at = static_cast<std::size_t>(y);
-        chunk.theta[at] = thetaOf(t, us[at], row[index[at]]);
+        chunk.theta[at] = thetaOf(t, us[at], alpha[index[at]]);
     }
     for (std::size_t g = 0; g < terms_.size(); ++g) {
-        const double* bases = row + (1 + baseOf_[g]) * side_;
+        const double* bases = row + baseOf_[g] * side_;
         const Term& term = terms_[g];
         const Asking asking = askings[g];
         double* hi = chunk.hi[g].data();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "render/fast_sine.h"
@@ -86,6 +87,9 @@ public:
 
 private:
     double* tableAt(std::size_t at) const { return reinterpret_cast<double*>(table_.data()) + at; }
+    // Row i of the table: the bases' values; and α, for magnitude i as |t|.
+    const double* basesRow(std::size_t i) const { return tableAt(i * side_ * bases_.size()); }
+    const double* alphaRow(std::size_t i) const;
     void build(fastsine::Path path);
     void findMirror(const std::vector<double>& offsets);
     void compute(fastsine::Path path, int j, int from, int count, const Askings& askings, Chunk& chunk) const;
@@ -103,10 +107,13 @@ private:
     std::size_t side_ = 0;        // padded count of magnitudes
     int centre_ = 0, shift_ = 0;  // the mirror of the rows' |u| indices
     bool mirrored_ = false;
-    // Per entry: α, then each base's value (a term's slack follows from
-    // its hi alone); mapped on its own, in huge pages where the system has
-    // them.
+    // Per entry each base's value (a term's slack follows from its hi
+    // alone); mapped on its own, in huge pages where the system has them.
     MappedBlock table_;
+    // α per entry: fixed for a grid, as the window's polar table is, so the
+    // last grid's are kept for the next figure on the same grid.
+    struct Angles;
+    std::shared_ptr<const Angles> angles_;
 };
 
 }  // namespace kestrune
