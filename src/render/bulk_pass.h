@@ -116,6 +116,10 @@ public:
           cells_(scratch.take<Cell>(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))),
           ends_(scratch.take<ColumnEnd>(static_cast<std::size_t>(side))) {}
 
+    // The cells, column by column (side each), for a pass that works out
+    // its columns' cells before shading them in place.
+    std::span<Cell> cells() { return cells_; }
+
     // The cell of every point, point(x, y), shaded on the pool. A column
     // stops at the first point that throws a fault; columns after one that
     // faulted may be left unshaded, since the commit never reaches them.

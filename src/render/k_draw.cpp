@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 
 #include "panel/field_table.h"
@@ -88,7 +89,7 @@ struct KColumn {
     fastsine::ColumnSines first, second;
     fastsine::Runs shaded;  // the rows the pass shades
     bool coded = false;
-    const std::uint8_t* codes = nullptr;  // own, or the pass's (codesByMirror)
+    const std::uint8_t* codes = nullptr;  // own, or the column's cells (codesByMirror)
     std::uint8_t own[fastsine::ColumnSines::kRows];
 };
 
@@ -154,6 +155,18 @@ std::uint8_t cellsFromCodes(const std::uint8_t* __restrict codes, int from, int 
     }
     return lacking & fastsine::kCodeUndecided;
 }
+// The same where the codes are the cells already: eight rows at a time.
+std::uint8_t codesLacking(const std::uint8_t* cells, int from, int to) {
+    std::uint64_t lacking = 0;
+    int row = from;
+    for (; row + 8 <= to; row += 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, cells + row, sizeof eight);
+        lacking |= eight;
+    }
+    for (; row < to; ++row) lacking |= cells[row];
+    return (lacking & 0x1010101010101010) != 0 ? fastsine::kCodeUndecided : 0;
+}
 
 // Whether the fast path's answers of the rows in shaded, as cells, leave any
 // row to point (-1 on the x87's path).
@@ -162,7 +175,9 @@ int cellsFromFastPath(const KColumn& column, SpiralType type, const fastsine::Ru
     if (column.coded) {
         int lacking = 0;
         for (int i = 0; i < shaded.count; ++i) {
-            lacking |= cellsFromCodes(column.codes, shaded.from[i], shaded.to[i], cells);
+            lacking |= column.codes == cells
+                           ? codesLacking(cells, shaded.from[i], shaded.to[i])
+                           : cellsFromCodes(column.codes, shaded.from[i], shaded.to[i], cells);
         }
         return lacking != 0 ? -1 : 0;
     }
@@ -216,7 +231,7 @@ struct KPass {
     std::span<const std::uint8_t> codes;
 };
 
-constexpr std::size_t kCodeRows = fastsine::ColumnSines::kRows;
+constexpr std::size_t kCodeRows = kLast + 1;  // a column of the pass's cells
 constexpr std::uint8_t kCentreCode =
     fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
 
@@ -242,13 +257,14 @@ void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
 }
 
 // Both gratings' codes of every row of every column of a pass of
-// Bernoulli's spirals over the whole grid on the fast path, by column x
-// (kCodeRows each), before the pass: a column t > 0 with its mirror −t at
-// once (fastsine::quadrantCellsMirrored), the centre's column alone. Empty
+// Bernoulli's spirals over the whole grid on the fast path, before the
+// pass, into its cells (by column x, kCodeRows each), where its fill then
+// replaces only the undecided: a column t > 0 with its mirror −t at once
+// (fastsine::quadrantCellsMirrored), the centre's column alone. Empty
 // where the pass asks each column on its own: the ring's pass, Archimedean
 // spirals, the x87's path, a term that faults, or an n too large for the
 // mirror.
-std::span<const std::uint8_t> codesByMirror(Scratch& scratch, const KPass& pass, bool ringOnly) {
+std::span<const std::uint8_t> codesByMirror(BulkPass<std::uint8_t>& bulk, const KPass& pass, bool ringOnly) {
     const double sign = pass.sign < 0 ? -1 : 1;
     const fastsine::RadialTerm first = pass.terms.first.fast(sign), second = pass.terms.second.fast(sign);
     const Grating &g1 = pass.g1, &g2 = pass.g2;
@@ -256,7 +272,7 @@ std::span<const std::uint8_t> codesByMirror(Scratch& scratch, const KPass& pass,
     const fastsine::Path path = fastsine::path();
     if (ringOnly || pass.type != SpiralType::Bernoulli || path == fastsine::Path::X87) return {};
     if (first.none || second.none || !within(g1.n) || !within(g2.n)) return {};
-    const std::span<std::uint8_t> codes = scratch.take<std::uint8_t>((kLast + 1) * kCodeRows);
+    const std::span<std::uint8_t> codes = bulk.cells();
     const double margin = fastsine::margin();
     const PolarTable& table = PolarTable::get();
     DrawPool::shared().run(kCentre + 1, [&](int t) {
@@ -454,7 +470,7 @@ void kDraw(Drawing& drawing) {
     BulkPass<std::uint8_t> pass(kLast + 1, scratch);
     const auto shade = [&](Ext sign, bool ringOnly) {
         const std::span<const std::uint8_t> codes =
-            codesByMirror(scratch, {g1, g2, type, terms, sign, {}}, ringOnly);
+            codesByMirror(pass, {g1, g2, type, terms, sign, {}}, ringOnly);
         const auto prepare = [&](int x, KColumn& column) {
             column.shaded = shadedRows(x, ringOnly, outer, inner);
             prepareColumn(column, {g1, g2, type, terms, sign, codes}, x, column.shaded);
