@@ -191,18 +191,28 @@ private:
     // Whether a pixel's S × S samples (from samples, sample columns
     // samples() apart) all show first, and whether any is its own.
     std::pair<bool, bool> scan(const std::uint32_t* samples, std::uint32_t first) const {
-        const int s = sampling_.supersample;
         const auto rows = static_cast<std::size_t>(sampling_.samples());
-        bool same = true, own = false;
+        // The common sample counts with s known, so that the loops unroll.
+        switch (sampling_.supersample) {
+            case 2: return scanOf(samples, rows, first, 2);
+            case 4: return scanOf(samples, rows, first, 4);
+            default: return scanOf(samples, rows, first, sampling_.supersample);
+        }
+    }
+
+    // Bitwise, without branches: kPrior is 0.
+    static std::pair<bool, bool> scanOf(const std::uint32_t* samples, std::size_t rows, std::uint32_t first,
+                                        int s) {
+        static_assert(kPrior == 0);
+        std::uint32_t differ = 0, any = 0;
         for (int k = 0; k < s; ++k) {
+            const std::uint32_t* column = samples + static_cast<std::size_t>(k) * rows;
             for (int r = 0; r < s; ++r) {
-                const std::uint32_t c =
-                    samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
-                same = same && c == first;
-                own = own || c != kPrior;
+                differ |= column[r] ^ first;
+                any |= column[r];
             }
         }
-        return {same, own};
+        return {differ == 0, any != 0};
     }
 
     // Pixel y of output column i from its S × S samples (sample column k's
