@@ -1018,11 +1018,22 @@ void tallyCode(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit,
     tally.unlike += ((code & lightBit) != 0) != light87 ? 1 : 0;
 }
 
+// Whether each grating decided in code is decided alike in direct.
+bool impliedBy(std::uint8_t code, std::uint8_t direct) {
+    const auto decided = [](std::uint8_t c, std::uint8_t undecidedBit) { return (c & undecidedBit) == 0; };
+    for (const auto& [undecidedBit, lightBit] :
+         {std::pair{fastsine::kFirstUndecided, 2}, std::pair{fastsine::kSecondUndecided, 1}}) {
+        if (!decided(code, undecidedBit)) continue;
+        if (!decided(direct, undecidedBit) || ((code ^ direct) & lightBit) != 0) return false;
+    }
+    return true;
+}
+
 bool light87(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
 
 // Every column t > 0 of the grid with its mirror, the shared logarithms'
-// terms: the codes at (t, u) are quadrantCells', those at (−t, u) tallied
-// against the x87's decisions there.
+// terms: each grating decided at (t, u) is decided alike by quadrantCells,
+// the codes at (−t, u) tallied against the x87's decisions there.
 void tallyGridMirror(Path path, const Grating& g1, const Grating& g2, double margin, MirrorTally& tally) {
     constexpr int rows = fastsine::ColumnSines::kRows, side = PolarTable::kSide, reach = PolarTable::kReach;
     Scratch scratch;
@@ -1038,7 +1049,7 @@ void tallyGridMirror(Path path, const Grating& g1, const Grating& g2, double mar
                                         codes.data(), mirrored.data(), side - 1);
         fastsine::quadrantCells(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
                                 direct.data());
-        tally.unlike += std::memcmp(codes.data(), direct.data(), side) != 0 ? 1 : 0;
+        for (std::size_t y = 0; y < side; ++y) tally.unlike += impliedBy(codes[y], direct[y]) ? 0 : 1;
         const double* thetas = table.thetaColumn(-t);
         for (std::size_t y = 0; y < side; ++y) {
             const double r = table.r(table.slot(t, static_cast<int>(y) - reach));

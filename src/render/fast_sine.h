@@ -163,7 +163,11 @@ void sampledCells(Path path, const SampledColumn& column, const SampledTerm& fir
 // would be with the slack grown by |n| × 2^−49 + 2^−60 × |x| (over the
 // x87's roundings, 2^−64 × (|nθ| + |x|) at each point with |θ| < 4.72, and
 // the angles' gap), and only where |x| < kReach − 4|n|, so that the
-// mirrored x lies within kReach; n within ±2^16.
+// mirrored x lies within kReach; n within ±2^16. The margins, here and at
+// the mirrored points, are each grating's for the whole run: those of a
+// slack above every lane's (from the run's largest |T|, term slack and
+// |θ|), so a row is decided only where its own lane's margin would decide
+// it, as quadrantCells does, and is left to the x87 a little more often.
 // The gap: for t > 0 the x87 forms θ = A rounded to a double, A its
 // extended ArcTan(u / t), and at (−t, −u) A + π₆₄ (the quotient is the
 // same, exactly), rounded to 64 bits and then to a double: half an ULP of
