@@ -989,20 +989,27 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
 // ---- A column's mirror ----------------------------------------------------
 
 // The table's θ at (−t, −u) is θ at (t, u) plus π within 2^−50.67, the gap
-// the mirrored decisions allow for (fast_sine.h, quadrantCellsMirrored).
+// the mirrored decisions allow for (fast_sine.h, quadrantCellsMirrored);
+// and for t > 0, θ at (t, −u) is −θ at (t, u) exactly, which the mirrored
+// kernel reads it as.
 TEST(FastSine, TheMirroredAngleIsTheAnglePlusPi) {
     const PolarTable& table = PolarTable::get();
     Ext largest = 0;
+    int notOdd = 0;
     for (int t = 1; t <= PolarTable::kReach; ++t) {
         const double* here = table.thetaColumn(t);
         const double* there = table.thetaColumn(-t);
         for (int y = 0; y < PolarTable::kSide; ++y) {
             const Ext gap = static_cast<Ext>(there[PolarTable::kSide - 1 - y]) - here[y] - kPi;
             largest = std::max(largest, std::fabs(gap));
+            const double negated = -here[y];  // at u = reach − y from u = y − reach; u = 0 is +0
+            const bool odd = std::memcmp(&here[PolarTable::kSide - 1 - y], &negated, sizeof negated) == 0;
+            notOdd += odd || y == PolarTable::kReach ? 0 : 1;
         }
     }
     std::cout << "largest gap 2^" << static_cast<double>(std::log2(largest)) << "\n";
     EXPECT_LT(largest, 0x1.42p-51L);
+    EXPECT_EQ(notOdd, 0);
 }
 
 struct MirrorTally {
