@@ -32,23 +32,23 @@ struct ShownSpan {
     std::int16_t last;
 };
 
-// The region mask as the pass reads it: per sum of squares, and per point
-// of a quadrant (the mask depends on |t| and |u| alone), by
-// |t| × kQuadrantSide + |u|, 1 where the point is off the centre and shown;
-// and per |t| the span from its least to its greatest shown |u|.
+// The region mask as the pass reads it: per |t| the span from its least to
+// its greatest shown |u| off the centre, and whether the centre is shown.
 struct ShownPoints {
-    std::span<const bool> admitted;  // by slot
-    std::span<const std::uint8_t> quadrant;
     std::span<const ShownSpan> spans;  // by |t|
-    Colour background;                 // what a point left unwritten shows: the fill's colour
+    bool centre;
+    Colour background;  // what a point left unwritten shows: the fill's colour
 
-    const std::uint8_t* column(int t) const {
-        return &quadrant[static_cast<std::size_t>(std::abs(t)) * fastsine::kQuadrantSide];
+    // Whether the point (t, u) is shown and off the centre: the mask being
+    // radial, the rounded distance growing with |u|, exactly those in the span.
+    bool at(int t, int u) const {
+        const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
+        const int across = std::abs(u);
+        return span.first <= across && across <= span.last;
     }
 
-    // The rows of column t whose |u| lies in its span: every shown row, and
-    // (the mask being radial, the rounded distance growing with |u|) no other,
-    // so at most two runs, one either side of the centre's row or one across it.
+    // The rows of column t whose |u| lies in its span: every shown row and
+    // no other, so at most two runs, one either side of the centre's row or one across it.
     fastsine::Runs rows(int t) const {
         const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
         fastsine::Runs runs;
@@ -335,11 +335,11 @@ public:
     }
 
     // Where no table faults and the fast path answered the column, every
-    // row's cell at once, without a call, its pointers held in locals: a
-    // shown row's colour as fastColour gives it, the background for a hidden
-    // one. False where a shown row lacks an answer, or in the centre's
+    // row's cell at once, without a call, its pointers held in locals: the
+    // background for the hidden rows, a shown row's colour as fastColour
+    // gives it. False where a shown row lacks an answer, or in the centre's
     // column: the cells are then all to be done again row by row.
-    bool fillFast(const PhiColumn& column, int t, const std::uint8_t* shown, Colour background,
+    bool fillFast(const PhiColumn& column, int t, const fastsine::Runs& shown, Colour background,
                   Colour* cells) const {
         const std::int16_t* answers = column.second.answers();
         if (!tablesFree_ || answers == nullptr || t == 0) return false;
@@ -347,16 +347,20 @@ public:
         const std::int32_t least = angles_.least;
         const std::int32_t* byAngle = byAngle_.data();
         const Colour* colours = colours_.data();
-        bool whole = true;
-        for (int row = 0; row <= kLast; ++row) {
-            const int upper = answers[row];
-            const bool show = shown[std::abs(row - kCentre)] != 0;
-            const auto angle = static_cast<std::size_t>(angles[row] - least);
-            const std::int32_t at = byAngle[angle] + (upper > 0 ? 1 : 0);
-            cells[row] = show ? colours[static_cast<std::size_t>(at)] : background;
-            whole = whole && (!show || upper >= 0);
+        int row = 0;
+        // Negative once any shown row lacks an answer (kUndecided, or not asked).
+        int answered = 0;
+        for (int i = 0; i < shown.count; ++i) {
+            std::fill(cells + row, cells + shown.from[i], background);
+            for (row = shown.from[i]; row < shown.to[i]; ++row) {
+                const int upper = answers[row];
+                answered |= upper;
+                const auto angle = static_cast<std::size_t>(angles[row] - least);
+                cells[row] = colours[static_cast<std::size_t>(byAngle[angle] + (upper > 0 ? 1 : 0))];
+            }
         }
-        return whole;
+        std::fill(cells + row, cells + kRows, background);
+        return answered >= 0;
     }
 
     Colour shade(const PointAt& p, const PhiColumn& column) const {
@@ -426,35 +430,45 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = gray(luminance_.get(i));
 }
 
-// The mask per sum of squares, and per point of a quadrant with each |t|'s
-// span of shown |u|, each worked out on the pool.
+// The rounded distances a point of the grid can have: 0 … 362.
+constexpr int kFarthest = 362;  // Round(√(2 × 256²))
+
+// The mask's spans. The mask admits the rounded distances R of an interval
+// (each region bounds R from below, from above or both), and R grows with
+// |u| in a column: so each |t|'s shown |u| are those from the first with R
+// at least the least admitted to the last with R at most the greatest,
+// each found by bisection with the same rounded distance as point by point.
 ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask regionMask, Colour background) {
-    const PolarTable& table = PolarTable::get();
-    const int slots = table.slotCount();
-    const std::span<bool> admitted = scratch.take<bool>(static_cast<std::size_t>(slots));
-    constexpr int kChunk = 2048;
-    DrawPool::shared().run((slots + kChunk - 1) / kChunk, [&](int chunk) {
-        const int end = std::min(slots, (chunk + 1) * kChunk);
-        for (int s = chunk * kChunk; s < end; ++s) {
-            admitted[static_cast<std::size_t>(s)] = phiMaskAdmits(mask, regionMask, table.squares(s));
-        }
-    });
-    const std::span<std::uint8_t> quadrant =
-        scratch.take<std::uint8_t>(std::size_t{fastsine::kQuadrantColumns} * fastsine::kQuadrantSide);
+    int least = kFarthest + 1, greatest = -1;
+    for (int distance = 0; distance <= kFarthest; ++distance) {
+        if (!phiMaskAdmitsDistance(mask, regionMask, distance)) continue;
+        least = std::min(least, distance);
+        greatest = distance;
+    }
     const std::span<ShownSpan> spans = scratch.take<ShownSpan>(fastsine::kQuadrantColumns);
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        std::uint8_t* column = &quadrant[static_cast<std::size_t>(t) * fastsine::kQuadrantSide];
-        ShownSpan span{PolarTable::kReach + 1, -1};
-        for (int u = 0; u <= PolarTable::kReach; ++u) {
-            const std::int32_t slot = table.slot(t, u);
-            column[u] = slot != 0 && admitted[static_cast<std::size_t>(slot)] ? 1 : 0;
-            if (column[u] == 0) continue;
-            span.first = static_cast<std::int16_t>(std::min<int>(span.first, u));
-            span.last = static_cast<std::int16_t>(u);
-        }
-        spans[static_cast<std::size_t>(t)] = span;
+        const auto distance = [&](int u) {
+            return roundedDistance(std::int64_t{t} * t + std::int64_t{u} * u);
+        };
+        // The first u of from … kReach + 1 where at(u) holds, at growing with u.
+        const auto first = [&](int from, auto at) {
+            int to = PolarTable::kReach + 1;
+            while (from < to) {
+                const int middle = (from + to) / 2;
+                if (at(middle)) {
+                    to = middle;
+                } else {
+                    from = middle + 1;
+                }
+            }
+            return from;
+        };
+        const int start = first(t == 0 ? 1 : 0, [&](int u) { return distance(u) >= least; });
+        const int end = first(start, [&](int u) { return distance(u) > greatest; });
+        spans[static_cast<std::size_t>(t)] = {static_cast<std::int16_t>(start),
+                                              static_cast<std::int16_t>(end - 1)};
     });
-    return {admitted, quadrant, spans, background};
+    return {spans, phiMaskAdmitsDistance(mask, regionMask, roundedDistance(0)), background};
 }
 
 // The colour a point the mask leaves unwritten keeps: the background, which
@@ -465,7 +479,7 @@ Colour hidden(const Rule& rule, const ShownPoints& shown, const PhiColumn& colum
     const int u = y - kCentre;
     const PolarTable& table = PolarTable::get();
     const std::int32_t slot = table.slot(t, u);
-    if (slot == 0) return shown.admitted[0] ? 0 : shown.background;  // the centre
+    if (slot == 0) return shown.centre ? 0 : shown.background;  // the centre
     rule.hide({static_cast<std::size_t>(slot), t, y, table.thetaColumn(t)[y]}, column);
     return shown.background;
 }
@@ -479,9 +493,8 @@ void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& col
     const PolarTable& table = PolarTable::get();
     const bool faultFree = rule.faultFree();
     const Colour background = shown.background;
-    const std::uint8_t* shownColumn = shown.column(t);
-    if constexpr (requires { rule.fillFast(column, t, shownColumn, background, cells); }) {
-        if (faultFree && y == 0 && rule.fillFast(column, t, shownColumn, background, cells)) {
+    if constexpr (requires { rule.fillFast(column, t, shown.rows(t), background, cells); }) {
+        if (faultFree && y == 0 && rule.fillFast(column, t, shown.rows(t), background, cells)) {
             y = kLast + 1;
             return;
         }
@@ -489,7 +502,7 @@ void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& col
     const double* thetas = table.thetaColumn(t);
     for (int row = y; row <= kLast; ++row) {
         Colour colour = background;
-        if (shownColumn[std::abs(row - kCentre)] == 0) {
+        if (!shown.at(t, row - kCentre)) {
             const bool centre = t == 0 && row == kCentre;
             y = row;
             if (!faultFree || centre) colour = hidden(rule, shown, column, t, row);
