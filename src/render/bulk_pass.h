@@ -180,6 +180,17 @@ public:
     template <class Column, class Prepare, class Fill, class ColourOf>
     void shadeAndWrite(Surface& surface, Picture& picture, Prepare&& prepare, Fill&& fill,
                        ColourOf&& colourOf) {
+        shadeAndWrite<Column>(surface, picture, prepare, fill, colourOf, [&](int, int) {
+            return std::pair<int, int>{0, side_};
+        });
+    }
+
+    // The same where the surface's pixels already show the cells outside
+    // some rows: rowsOf(from, end) gives the rows first … last − 1 of the
+    // columns from … end − 1 to be written, the others left as they are.
+    template <class Column, class Prepare, class Fill, class ColourOf, class RowsOf>
+    void shadeAndWrite(Surface& surface, Picture& picture, Prepare&& prepare, Fill&& fill,
+                       ColourOf&& colourOf, RowsOf&& rowsOf) {
         DrawPool::shared().run((side_ + kBlock - 1) / kBlock, [&](int block) {
             const int from = block * kBlock, end = std::min(side_, from + kBlock);
             for (int x = from; x < end; ++x) {
@@ -189,7 +200,8 @@ public:
                 fill(std::as_const(column), x, &cells_[index(x, 0)], y);
                 ends_[static_cast<std::size_t>(x)] = {side_, Fault::None};
             }
-            writeBlock(surface, from, end, colourOf);
+            const std::pair<int, int> rows = rowsOf(from, end);
+            writeBlock(surface, from, end, colourOf, rows.first, rows.second);
         });
         for (int x = 0; x < side_; ++x) picture.setProgress(x);
         picture.setProgress(0);
@@ -290,25 +302,29 @@ private:
         std::array<std::uint32_t, sizeof(Cell) == 1 ? 256 : 0> table_;
     };
 
-    // Every point of the whole columns from … end − 1 written, row by row:
-    // straight into the surface's pixels where it keeps no 16-bit channels.
+    // Every point of the whole columns from … end − 1 in the rows first …
+    // last − 1 written, row by row: straight into the surface's pixels where
+    // it keeps no 16-bit channels.
     template <class ColourOf>
-    void writeBlock(Surface& surface, int from, int end, ColourOf& colourOf) const {
+    void writeBlock(Surface& surface, int from, int end, ColourOf& colourOf, int first, int last) const {
         const int side = surface.side();
+        const int rows = std::min({side_, side, last}), right = std::min(end, side);
         if (surface.deep()) {
-            auto every = [](int, int) { return true; };
-            commitBlock(surface, from, end, every, colourOf);
+            for (int y = first; y < rows; ++y) {
+                for (int x = from; x < right; ++x) surface.write(x, y, colourOf(cells_[index(x, y)]));
+            }
             return;
         }
         const PixelOf<ColourOf> pixel(colourOf);
         std::uint32_t* bits = surface.bits();
-        const int rows = std::min(side_, side), last = std::min(end, side);
-        int y = 0;
+        int y = first;
         // Four rows at a time: four cells down each column read together,
         // so each column's cache line is read once for the four rows.
         for (; y + kRun <= rows; y += kRun) {
             std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
-            for (int x = from; x < last; ++x) {
+            int x = from;
+            if constexpr (sizeof(Cell) == 4) x = writeSquares(row, side, x, right, y, pixel);
+            for (; x < right; ++x) {
                 const Cell* down = &cells_[index(x, y)];
                 std::uint32_t shown[kRun];
                 for (int i = 0; i < kRun; ++i) shown[i] = pixel(down[i]);
@@ -319,8 +335,38 @@ private:
         }
         for (; y < rows; ++y) {
             std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
-            for (int x = from; x < last; ++x) row[x] = pixel(cells_[index(x, y)]);
+            for (int x = from; x < right; ++x) row[x] = pixel(cells_[index(x, y)]);
         }
+    }
+
+    // Four rows from y of the columns x … right − 1, four by four: each
+    // square's pixels worked out down its columns and turned to run along
+    // its rows in registers, then stored a row of four at a time. The first
+    // column left over is returned.
+    template <class Pixel>
+    int writeSquares(std::uint32_t* row, int side, int x, int right, int y, const Pixel& pixel) const {
+        using Lanes = std::uint32_t __attribute__((vector_size(16)));
+        const auto stride = static_cast<std::size_t>(side);
+        for (; x + kRun <= right; x += kRun) {
+            Lanes down[kRun];
+            for (int i = 0; i < kRun; ++i) {
+                const Cell* cells = &cells_[index(x + i, y)];
+                down[i] = Lanes{pixel(cells[0]), pixel(cells[1]), pixel(cells[2]), pixel(cells[3])};
+            }
+            const Lanes low01 = __builtin_shufflevector(down[0], down[1], 0, 4, 1, 5);
+            const Lanes high01 = __builtin_shufflevector(down[0], down[1], 2, 6, 3, 7);
+            const Lanes low23 = __builtin_shufflevector(down[2], down[3], 0, 4, 1, 5);
+            const Lanes high23 = __builtin_shufflevector(down[2], down[3], 2, 6, 3, 7);
+            const Lanes across[kRun] = {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                                        __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                                        __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                                        __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+            for (int i = 0; i < kRun; ++i) {
+                __builtin_memcpy(row + static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(x),
+                                 &across[i], sizeof(Lanes));
+            }
+        }
+        return x;
     }
     static constexpr int kRun = 4;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <utility>
 
 #include "render/bulk_pass.h"
 #include "render/draw_pool.h"
@@ -45,6 +46,12 @@ struct ShownPoints {
         const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
         const int across = std::abs(u);
         return span.first <= across && across <= span.last;
+    }
+
+    // The greatest shown |u| of column t, −1 where none is shown.
+    int reach(int t) const {
+        const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
+        return span.last < span.first ? -1 : span.last;
     }
 
     // The rows of column t whose |u| lies in its span: every shown row and
@@ -536,7 +543,15 @@ void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, const 
     const auto colourOf = [](Colour colour) { return colour; };
     Surface& surface = picture.access();
     if (rule.faultFree() && !picture.watched()) {
-        pass.shadeAndWrite<PhiColumn>(surface, picture, prepare, fill, colourOf);
+        // The surface shows the background, as every hidden point's cell
+        // does: only the rows from the least to the greatest shown of a
+        // block's columns (and the centre's) are written.
+        const auto rowsOf = [&](int from, int end) {
+            int reach = from <= kCentre && kCentre < end ? 0 : -1;
+            for (int x = from; x < end; ++x) reach = std::max(reach, shown.reach(x - kCentre));
+            return std::pair<int, int>{kCentre - reach, kCentre + reach + 1};
+        };
+        pass.shadeAndWrite<PhiColumn>(surface, picture, prepare, fill, colourOf, rowsOf);
         return;
     }
     pass.shadeColumns<PhiColumn>(prepare, fill);
