@@ -352,7 +352,7 @@ public:
         if (!tablesFree_ || answers == nullptr || t == 0) return false;
         const std::uint16_t* angles = angles_.column(t);
         const std::int32_t least = angles_.least;
-        const std::int32_t* byAngle = byAngle_.data();
+        const std::int16_t* byAngle = byAngle_.data();
         const Colour* colours = colours_.data();
         int row = 0;
         // Negative once any shown row lacks an answer (kUndecided, or not asked).
@@ -409,9 +409,9 @@ private:
     CapturedTerms<std::int32_t> luminance_;
     std::span<bool> regionFree_;  // σ whose luminance faults alike in both regions
     bool tablesFree_ = true;      // no σ and no luminance faults
-    // Where tablesFree_: 2 × (σ + 1001) per shifted angle, and gray(v) per
-    // such index plus (q > 500).
-    std::span<std::int32_t> byAngle_;
+    // Where tablesFree_: 2 × (σ + 1001) per shifted angle (0 … 4004), and
+    // gray(v) per such index plus (q > 500).
+    std::span<std::int16_t> byAngle_;
     std::span<Colour> colours_;
 };
 
@@ -431,8 +431,15 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
     tablesFree_ = tablesFree_ && phases_.fault(0) == Fault::None;
     if (!tablesFree_) return;
     const int span = angles_.greatest - angles_.least + 1;
-    byAngle_ = scratch.take<std::int32_t>(static_cast<std::size_t>(span));
-    for (std::size_t i = 0; i < byAngle_.size(); ++i) byAngle_[i] = 2 * (phases_.get(i) + kPhaseReach);
+    byAngle_ = scratch.take<std::int16_t>(static_cast<std::size_t>(span));
+    constexpr int kChunk = 4096;
+    DrawPool::shared().run((span + kChunk - 1) / kChunk, [&](int chunk) {
+        const auto from = static_cast<std::size_t>(chunk * kChunk);
+        const std::size_t end = std::min(byAngle_.size(), from + kChunk);
+        for (std::size_t i = from; i < end; ++i) {
+            byAngle_[i] = static_cast<std::int16_t>(2 * (phases_.get(i) + kPhaseReach));
+        }
+    });
     colours_ = scratch.take<Colour>(2 * regionFree_.size());
     for (std::size_t i = 0; i < colours_.size(); ++i) colours_[i] = gray(luminance_.get(i));
 }
