@@ -139,14 +139,14 @@ void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slac
 }
 
 void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, int fromU, double* hi,
-                    double* slack) {
+                    double* slack, int toU) {
     ArgumentRows rows{};
     rows.kind = kind;
     rows.t = t;
     rows.firstU = fromU;
     rows.a = a;
     rows.factor = factor;
-    terms(p, rows, kQuadrantSide - fromU, hi + fromU, slack ? slack + fromU : nullptr);
+    terms(p, rows, toU - fromU, hi + fromU, slack ? slack + fromU : nullptr);
 }
 
 void sampleTerms(Path p, const SampleRows& rows, int count, double* hi, double* slack) {

@@ -206,9 +206,9 @@ inline constexpr int kQuadrantColumns = 257;
 
 // Column |t| of a quadrant's terms as the kernels work them out from the
 // radius (kind, a and factor as ArgumentRows has them): hi and slack for
-// |u| = fromU … kQuadrantSide − 1, fromU a multiple of 4.
+// |u| = fromU … toU − 1, both multiples of 4.
 void quadrantColumn(Path path, TermKind kind, double a, double factor, int t, int fromU, double* hi,
-                    double* slack);
+                    double* slack, int toU = kQuadrantSide);
 
 // The samples of a figure at any size (sampled_draws.cpp) lie at real
 // offsets (t, u), doubles, and their r, θ and terms come from the kernels as

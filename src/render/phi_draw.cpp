@@ -36,7 +36,8 @@ struct ShownSpan {
 // The region mask as the pass reads it: per |t| the span from its least to
 // its greatest shown |u| off the centre, and whether the centre is shown.
 struct ShownPoints {
-    std::span<const ShownSpan> spans;  // by |t|
+    std::span<const ShownSpan> spans;       // by |t|
+    std::span<const std::int16_t> reaches;  // by |t|: the greatest shown |u|, −1 for none
     bool centre;
     Colour background;  // what a point left unwritten shows: the fill's colour
 
@@ -49,10 +50,7 @@ struct ShownPoints {
     }
 
     // The greatest shown |u| of column t, −1 where none is shown.
-    int reach(int t) const {
-        const ShownSpan span = spans[static_cast<std::size_t>(std::abs(t))];
-        return span.last < span.first ? -1 : span.last;
-    }
+    int reach(int t) const { return reaches[static_cast<std::size_t>(std::abs(t))]; }
 
     // The rows of column t whose |u| lies in its span: every shown row and
     // no other, so at most two runs, one either side of the centre's row or one across it.
@@ -110,7 +108,8 @@ std::int32_t levelAt(const fastsine::ColumnSines& levels, const PointAt& p, cons
 bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOffCentre) == Fault::None; }
 
 // Each rule is one class: its constructor works out the terms that depend
-// on less than the point, prepare(column) the answers of a column's shown
+// on less than the point (the fast path's radial terms only up to each
+// column's greatest shown |u|, ShownPoints::reaches), prepare(column) the answers of a column's shown
 // points that the fast path decides, fastColour(column, y) a shown point's
 // colour from those alone where it can, shade(point) a shown point's
 // colour, and hide(point) the steps of a point the mask leaves unwritten
@@ -125,11 +124,11 @@ bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOf
 // level's band, on the same sides as the level itself, and classifies alike.
 class ColourClassification {
 public:
-    ColourClassification(Scratch& scratch, const PhiParams& params)
+    ColourClassification(Scratch& scratch, const PhiParams& params, const std::int16_t* reach)
         : g1_(params.g1),
           g2_(params.g2),
-          first_(scratch, g1_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA),
-          second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA) {}
+          first_(scratch, g1_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA, 1, reach),
+          second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA, 1, reach) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
         column.first.bands(columnOf(at), first_.fast(), at.asked, g1_.n, phi::kFirstLevelBands, 1000);
@@ -170,14 +169,14 @@ bool sameA(const Grating& g1, const Grating& g2) {
 // the same, −r / a2 on the fast path is r / a1 negated.
 class ArchimedeanSum {
 public:
-    ArchimedeanSum(Scratch& scratch, const PhiParams& params)
+    ArchimedeanSum(Scratch& scratch, const PhiParams& params, const std::int16_t* reach)
         : g1_(params.g1),
           g2_(params.g2),
-          first_(scratch, g1_, &phi::firstSumTerm, fastsine::TermKind::RadiusOverA),
+          first_(scratch, g1_, &phi::firstSumTerm, fastsine::TermKind::RadiusOverA, 1, reach),
           // Div(−r, a) is −(r / a) rounded: rounding is symmetric about 0.
-          second_(sameA(g1_, g2_)
-                      ? SlotTerms::negatedFrom(scratch, g2_, &phi::secondSumTerm, first_)
-                      : SlotTerms(scratch, g2_, &phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1)) {}
+          second_(sameA(g1_, g2_) ? SlotTerms::negatedFrom(scratch, g2_, &phi::secondSumTerm, first_)
+                                  : SlotTerms(scratch, g2_, &phi::secondSumTerm,
+                                              fastsine::TermKind::RadiusOverA, -1, reach)) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
         column.first.levels(columnOf(at), first_.fast(), at.asked, g1_.n, 127);
@@ -324,7 +323,7 @@ CapturedTerms<std::int32_t> luminancesOf(Scratch& scratch, const SawtoothRegions
 // 2^−36 (fast_sine.h). Elsewhere the x87 works q out as before.
 class SectorSawtooth {
 public:
-    SectorSawtooth(Scratch& scratch, const PhiParams& params);
+    SectorSawtooth(Scratch& scratch, const PhiParams& params, const std::int16_t* reach);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
         column.second.lightness(columnOf(at), second_.fast(), at.asked, g2_.n);
@@ -415,12 +414,12 @@ private:
     std::span<Colour> colours_;
 };
 
-SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params)
+SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params, const std::int16_t* reach)
     : g2_(params.g2), angles_(ShiftedAngles::get()) {
     const Captured<std::int64_t> period = capture([&] { return phi::sawtoothPeriod(params.g1.n); });
     const Phases phases = phasesOf(scratch, angles_, period);
     phases_ = phases.terms;
-    second_ = SlotTerms(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA);
+    second_ = SlotTerms(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA, 1, reach);
     luminance_ = luminancesOf(scratch, params.regions, phases.least, phases.greatest);
     regionFree_ = scratch.take<bool>(2 * kPhaseReach + 1);
     for (std::size_t i = 0; i < regionFree_.size(); ++i) {
@@ -460,6 +459,7 @@ ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask region
         greatest = distance;
     }
     const std::span<ShownSpan> spans = scratch.take<ShownSpan>(fastsine::kQuadrantColumns);
+    const std::span<std::int16_t> reaches = scratch.take<std::int16_t>(fastsine::kQuadrantColumns);
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         const auto distance = [&](int u) {
             return roundedDistance(std::int64_t{t} * t + std::int64_t{u} * u);
@@ -481,8 +481,9 @@ ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask region
         const int end = first(start, [&](int u) { return distance(u) > greatest; });
         spans[static_cast<std::size_t>(t)] = {static_cast<std::int16_t>(start),
                                               static_cast<std::int16_t>(end - 1)};
+        reaches[static_cast<std::size_t>(t)] = static_cast<std::int16_t>(start < end ? end - 1 : -1);
     });
-    return {spans, phiMaskAdmitsDistance(mask, regionMask, roundedDistance(0)), background};
+    return {spans, reaches, phiMaskAdmitsDistance(mask, regionMask, roundedDistance(0)), background};
 }
 
 // The colour a point the mask leaves unwritten keeps: the background, which
@@ -538,7 +539,7 @@ void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& col
 template <class Rule>
 void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, const ShownPoints& shown) {
     const PolarTable& table = PolarTable::get();
-    const Rule rule(scratch, params);
+    const Rule rule(scratch, params, shown.reaches.data());
     BulkPass<Colour> pass(kRows, scratch);
     const auto prepare = [&](int x, PhiColumn& column) {
         const int t = x - kCentre;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "render/bulk_pass.h"
 #include "render/fast_sine.h"
@@ -30,7 +31,12 @@ public:
     SlotTerms() = default;
     // x87Term(g, r) per slot; the fast path's term from the radius as kind
     // says (RadiusOverA: sign × r / a; LogRadiusOverA: Ln(r / a) × (1 / k)).
-    SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsine::TermKind kind, double sign = 1);
+    // reach, where not null, gives per |t| (0 … 256) the greatest |u| whose
+    // term a kernel is asked for, −1 for none, the points asked lying
+    // alike either side of the diagonal ((|t|, |u|) with (|u|, |t|)): the
+    // fast path's terms are then worked out only up to it, the rest 0.
+    SlotTerms(Scratch& scratch, const Grating& g, X87Term x87Term, fastsine::TermKind kind, double sign = 1,
+              const std::int16_t* reach = nullptr);
 
     // −r / a (RadiusOverA, sign −1) for a grating g with the same a as
     // same's, r / a: on the fast path same's quadrant with its sign changed
@@ -71,7 +77,8 @@ private:
     SlotTerms(const Grating& g, X87Term x87Term);
     // The fast path's terms of the quadrant: kind's worked out with factor
     // into hi and slack, taken from scratch.
-    void workOut(Scratch& scratch, fastsine::TermKind kind, double factor);
+    void workOut(Scratch& scratch, fastsine::TermKind kind, double factor,
+                 const std::int16_t* reach = nullptr);
 
     CapturedTerms<Ext> captured_;
     bool lazy_ = false;
