@@ -431,9 +431,9 @@ SectorSawtooth::SectorSawtooth(Scratch& scratch, const PhiParams& params, const 
     if (!tablesFree_) return;
     const int span = angles_.greatest - angles_.least + 1;
     byAngle_ = scratch.take<std::int16_t>(static_cast<std::size_t>(span));
-    constexpr int kChunk = 4096;
-    DrawPool::shared().run((span + kChunk - 1) / kChunk, [&](int chunk) {
-        const auto from = static_cast<std::size_t>(chunk * kChunk);
+    constexpr std::size_t kChunk = 4096;
+    DrawPool::shared().run(static_cast<int>((byAngle_.size() + kChunk - 1) / kChunk), [&](int chunk) {
+        const std::size_t from = static_cast<std::size_t>(chunk) * kChunk;
         const std::size_t end = std::min(byAngle_.size(), from + kChunk);
         for (std::size_t i = from; i < end; ++i) {
             byAngle_[i] = static_cast<std::int16_t>(2 * (phases_.get(i) + kPhaseReach));
