@@ -19,6 +19,7 @@
 #include "render/fast_sine.h"
 #include "render/grating.h"
 #include "render/numeric.h"
+#include "render/phi_rules.h"
 #include "render/sample_grid.h"
 #include "render/sampled_polar.h"
 #include "render/sampling.h"
@@ -250,6 +251,86 @@ TEST(SampledSine, CodesReadInPlaceAreTheLaidOutRowsCodes) {
               << " with a grating undecided\n";
 }
 
+// Read from the table in place, one grating's answers (levels, light/dark,
+// the classification's bands) and the rows' θ are those its laid-out rows
+// give through the quadrant kernels (the centre aside): grids whose rows
+// mirror about a row at u = 0 and between two rows, both kinds of term and
+// both signs, both paths, the margin and none.
+TEST(SampledSine, AnswersReadInPlaceAreTheLaidOutRowsAnswers) {
+    const Grid grids[] = {{{256, 2}, 256}, {{512, 3}, 256}, {{2048, 1}, 250}, {{512, 4}, 250}};
+    const SampledPolar::Term terms[] = {{fastsine::TermKind::LogRadiusOverA, 0.001, 1 / 3.7},
+                                        {fastsine::TermKind::RadiusOverA, 363, -1}};
+    using Ask = fastsine::SampledAsk;
+    const Ask asks[] = {{Ask::kLevel, 127.5, false, nullptr},
+                        {Ask::kLevel, 63.5, true, nullptr},
+                        {Ask::kLight, 63.5, false, nullptr},
+                        {Ask::kBand, 500, false, &phi::kFirstLevelBands},
+                        {Ask::kBand, 500, false, &phi::kSecondLevelBands}};
+    const std::int32_t n = -7;
+    long compared = 0, undecided = 0;
+    SampledPolar::Chunk chunk;
+    alignas(32) std::int16_t laid[SampledPolar::kRows], inPlace[SampledPolar::kRows];
+    alignas(32) double thetas[SampledPolar::kRows];
+    for (Path path : fastPaths()) {
+        fastsine::usePath(path);
+        for (const Grid& grid : grids) {
+            const std::vector<double> offsets = offsetsOf(grid);
+            const int samples = grid.sampling.samples();
+            for (const SampledPolar::Term& term : terms) {
+                const SampledPolar polar(offsets, {term});
+                ASSERT_TRUE(polar.inPlace()) << "size " << grid.sampling.size;
+                for (const double sign : {1.0, -1.0}) {
+                    const SampledPolar::Asking asking{sign, 7 * fastsine::kAngleSlack};
+                    for (const double margin : {fastsine::kMargin, 0.0}) {
+                        for (const Ask& ask : asks) {
+                            for (int j = 0; j < samples; j += j % 2 == 0 ? 1 : 1 + samples / 32) {
+                                for (int from = 0; from < samples; from += SampledPolar::kRows) {
+                                    const int count = std::min(SampledPolar::kRows, samples - from);
+                                    polar.fill(j, from, count, {asking, asking}, chunk);
+                                    const fastsine::QuadrantRows rows{chunk.hi[0].data(),
+                                                                      chunk.slack[0].data(),
+                                                                      chunk.theta.data(),
+                                                                      1,
+                                                                      n,
+                                                                      0,
+                                                                      count};
+                                    const int scale = static_cast<int>(2 * ask.halfScale);
+                                    if (ask.kind == Ask::kLevel) {
+                                        fastsine::quadrantLevels(path, rows, 0, count, scale, ask.mirrored,
+                                                                 margin, laid);
+                                    } else if (ask.kind == Ask::kLight) {
+                                        fastsine::quadrantLightness(path, rows, 0, count, margin, laid);
+                                    } else {
+                                        fastsine::quadrantBands(path, rows, 0, count, *ask.bands, scale,
+                                                                margin, laid);
+                                    }
+                                    fastsine::sampledAnswers(path, polar.column(j),
+                                                             polar.term(j, 0, asking, n), ask, from,
+                                                             from + count, margin, inPlace, thetas);
+                                    for (int y = 0; y < count; ++y) {
+                                        const double t = offsets[static_cast<std::size_t>(j)];
+                                        const double u = offsets[static_cast<std::size_t>(from + y)];
+                                        if (t == 0 && u == 0) continue;
+                                        ++compared;
+                                        undecided += laid[y] < 0 ? 1 : 0;
+                                        ASSERT_EQ(laid[y], inPlace[y])
+                                            << "size " << grid.sampling.size << " × "
+                                            << grid.sampling.supersample << ", kind " << ask.kind << ", t "
+                                            << t << ", u " << u;
+                                        ASSERT_EQ(chunk.theta[static_cast<std::size_t>(y)], thetas[y]);
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    fastsine::usePath(fastsine::bestPath());
+    std::cout << "answers read in place: " << compared << " compared, " << undecided << " undecided\n";
+}
+
 // What the answers next to boundaries found.
 struct Findings {
     int decided = 0;
@@ -346,6 +427,64 @@ TEST(SampledSine, NextToBoundariesOnlyTheMarginKeepsTheX87sAnswer) {
         EXPECT_EQ(kept.mismatches, 0);
         EXPECT_GT(bare.mismatches, 0);
     }
+}
+
+// The colour classification's bands at samples: for a random sample and n,
+// k is chosen so that x lies within 2^−16 of 2mπ + β, β one of the three
+// boundaries' angles (phi_rules.h), many within a few units of its last
+// place. The band the plain-double kernel gives, from the laid-out rows,
+// against the x87's level's.
+Findings nextToBands(double margin) {
+    fastsine::testing::setMargin(margin);
+    std::mt19937_64 random(47);
+    Findings found;
+    const Grid grid{{777, 2}, 256};
+    const std::vector<double> offsets = offsetsOf(grid);
+    SampledPolar::Chunk chunk;
+    const std::pair<const fastsine::LevelBands*, int> boundaries[] = {
+        {&phi::kFirstLevelBands, 0}, {&phi::kSecondLevelBands, 0}, {&phi::kSecondLevelBands, 1}};
+    for (int trial = 0; trial < 6000; ++trial) {
+        const auto [bands, b] = boundaries[trial % 3];
+        const int j = static_cast<int>(random() % offsets.size());
+        const int from = static_cast<int>(random() % (offsets.size() - 4));
+        const GridPoint p =
+            samplePoint(offsets[static_cast<std::size_t>(j)], offsets[static_cast<std::size_t>(from)]).polar;
+        const auto n = static_cast<std::int32_t>(random() % 60) + 1;
+        const Ext turns = 2 * std::ceil((n * static_cast<Ext>(p.theta) + 10) / (2 * kPi));
+        const Ext off =
+            std::ldexp(static_cast<Ext>(random() % 2048) - 1024, -static_cast<int>(random() % 40) - 26);
+        const Ext target = turns * kPi + bands->angle[b] - n * static_cast<Ext>(p.theta) + off;
+        const Ext log = Ln(static_cast<Ext>(p.r));
+        if (std::fabs(log) < 0.5L) continue;
+        const Grating g{n, 1, static_cast<double>(log / target)};
+        const SampledPolar::Term term{fastsine::TermKind::LogRadiusOverA, 1, 1 / g.k};
+        const SampledPolar polar(offsets, {term, term});
+        const SampledPolar::Asking asking{1, n * fastsine::kAngleSlack};
+        polar.fill(j, from, 4, {asking, asking}, chunk);
+        const fastsine::QuadrantRows rows{
+            chunk.hi[0].data(), chunk.slack[0].data(), chunk.theta.data(), 1, static_cast<double>(n), 0, 4};
+        std::int16_t fast[4];
+        fastsine::quadrantBands(fastsine::path(), rows, 0, 4, *bands, 1000, fastsine::margin(), fast);
+        if (fast[0] < 0) continue;
+        const std::int32_t level =
+            low32(Round(levelValue(Sin(sineArgument(g, logarithmicTerm(g, p.r), p.theta)), 1000)));
+        std::int32_t x87 = 0;
+        for (int i = 0; i < bands->count; ++i) x87 = level > bands->below[i] ? bands->below[i] + 1 : x87;
+        ++found.decided;
+        if (fast[0] != x87) ++found.mismatches;
+    }
+    fastsine::testing::setMargin(fastsine::kMargin);
+    return found;
+}
+
+TEST(SampledSine, NextToTheClassificationsBoundariesOnlyTheMarginKeepsTheX87sBand) {
+    const Findings kept = nextToBands(fastsine::kMargin);
+    const Findings bare = nextToBands(0);
+    std::cout << "bands: margin " << fastsine::kMargin << " decided " << kept.decided << ", unlike "
+              << kept.mismatches << "; margin 0 decided " << bare.decided << ", unlike " << bare.mismatches
+              << "\n";
+    EXPECT_EQ(kept.mismatches, 0);
+    EXPECT_GT(bare.mismatches, 0);
 }
 
 }  // namespace

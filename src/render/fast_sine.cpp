@@ -130,6 +130,15 @@ void quadrantCellsMirrored(Path p, const QuadrantRows& first, const QuadrantRows
     }
 }
 
+void sampledAnswers(Path p, const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,
+                    int from, int to, double m, std::int16_t* out, double* thetas) {
+    if (p == Path::Avx2) {
+        avx2::sampledAnswersKernel(column, term, ask, from, to, m, out, thetas);
+    } else {
+        sse2::sampledAnswersKernel(column, term, ask, from, to, m, out, thetas);
+    }
+}
+
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
     if (p == Path::Avx2) {
         avx2::termsKernel(rows, count, hi, slack);

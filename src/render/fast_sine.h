@@ -176,6 +176,12 @@ void sampledCells(Path path, const SampledColumn& column, const SampledTerm& fir
 void quadrantCellsMirrored(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
                            double margin, std::uint8_t* out, std::uint8_t* mirrored, int reflect);
 inline constexpr int kMirroredMost = 1 << 16;  // |n| up to this
+// One grating's answers (SampledAsk: level, light/dark or band, each
+// decided as the quadrant kernels decide it) for the rows from … to − 1
+// (to − from a multiple of 4) of such a column, into out[0 …]; thetas,
+// where not null, receives each row's θ.
+void sampledAnswers(Path path, const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,
+                    int from, int to, double margin, std::int16_t* out, double* thetas = nullptr);
 inline constexpr std::uint8_t kCodeUndecided = 0x10;
 inline constexpr std::uint8_t kFirstUndecided = 0x08;
 inline constexpr std::uint8_t kSecondUndecided = 0x04;

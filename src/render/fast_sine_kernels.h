@@ -27,7 +27,9 @@ namespace kestrune::fastsine {
                             const SampledTerm& second, int from, int to, double margin, std::uint8_t* out); \
     void quadrantCellsMirroredKernel(const QuadrantRows& first, const QuadrantRows& second, int from,       \
                                      int to, double margin, std::uint8_t* out, std::uint8_t* mirrored,      \
-                                     int reflect);
+                                     int reflect);                                                          \
+    void sampledAnswersKernel(const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,  \
+                              int from, int to, double margin, std::int16_t* out, double* thetas);
 
 namespace sse2 {
 KESTRUNE_FAST_SINE_KERNELS

@@ -99,6 +99,18 @@ struct SampledTerm {
     double n;
 };
 
+struct LevelBands;
+
+// What a pass asks of one grating over such a column: its level on a scale
+// (mirrored or not), whether it is light, or the band of its level.
+struct SampledAsk {
+    static constexpr int kLevel = 0, kLight = 1, kBand = 2;
+    int kind;
+    double halfScale;  // scale / 2 (63.5 for light/dark)
+    bool mirrored;
+    const LevelBands* bands;  // for kBand
+};
+
 // Where a rule needs of a level (on a scale, not mirrored) only whether it
 // exceeds some L_i, each boundary c_i = L_i + 1/2 between L_i and L_i + 1
 // is a reduced angle: with x = jπ + y and z = (−1)^j × y, Sin(x) is sin z,

@@ -642,17 +642,13 @@ private:
     // row's colour by its level; the rows left undecided (and the centre)
     // then on the x87, in order.
     ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
-        Chunk chunk;
-        polar_.fill(j, from, count, askingsOf(g_.n, 0), chunk);
         const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
         const fastsine::Path path = fastsine::path();
         alignas(32) std::int16_t levels[kChunk + 4];
         if (path == fastsine::Path::X87) {
             std::fill_n(levels, count, fastsine::kUndecided);
         } else {
-            fastsine::quadrantLevels(path, laidRows(chunk, 0, g_.n, count), 0, count, 255, false,
-                                     fastsine::margin(), levels);
-            fastsine::countPoints(chunk.asked);
+            fastLevels(path, j, from, count, at, levels);
         }
         int lacking = 0;
         for (int y = 0; y < count; ++y) {
@@ -669,6 +665,34 @@ private:
             }
         }
         return {from + count};
+    }
+
+    // The rows' fast levels: read from the table in place where it allows
+    // (whole vectors of rows, the centre's left undecided), else from
+    // laid-out rows.
+    void fastLevels(fastsine::Path path, int j, int from, int count, const Samples& at,
+                    std::int16_t* levels) const {
+        const SampledPolar::Asking asking = askingsOf(g_.n, 0)[0];
+        if (!polar_.inPlace()) {
+            Chunk chunk;
+            polar_.fill(j, from, count, {asking, asking}, chunk);
+            fastsine::quadrantLevels(path, laidRows(chunk, 0, g_.n, count), 0, count, 255, false,
+                                     fastsine::margin(), levels);
+            fastsine::countPoints(chunk.asked);
+            return;
+        }
+        const int whole = (count + 3) / 4 * 4;
+        const int end = std::min(sampling_.samples(), from + whole), start = end - whole;
+        alignas(32) std::int16_t all[kChunk + 4];
+        const fastsine::SampledAsk ask{fastsine::SampledAsk::kLevel, 127.5, false, nullptr};
+        fastsine::sampledAnswers(path, polar_.column(j), polar_.term(j, 0, asking, g_.n), ask, start, end,
+                                 fastsine::margin(), all);
+        int asked = count;
+        for (int y = 0; y < count; ++y) {
+            levels[y] = all[from - start + y];
+            if (at.centre(y)) levels[y] = fastsine::kUndecided, --asked;
+        }
+        fastsine::countPoints(asked);
     }
 
     // Row y's level on the x87 (a fallback counted as ColumnSines counts it).
@@ -768,9 +792,16 @@ std::vector<SampledPolar::Term> phiFastTerms(const PhiParams& params, PhiRule ru
 // once each, within 2^−51 × r of the extended root, so where r lies farther
 // than 2^−40 × (r + 1) from a half-integer its nearest integer is R; else
 // the x87's.
+// A double's nearest integer (ties to even, the rounding in force): adding
+// and subtracting 1.5 × 2^52, exact for magnitudes below 2^51.
+double nearestOf(double v) {
+    constexpr double kRound = 0x1.8p52;
+    return (v + kRound) - kRound;
+}
+
 std::int32_t roundedDistanceOf(double t, double u) {
     const double r = std::sqrt(t * t + u * u);
-    const double nearest = std::nearbyint(r);
+    const double nearest = nearestOf(r);
     if (0.5 - std::fabs(r - nearest) > 0x1p-40 * (r + 1)) return static_cast<std::int32_t>(nearest);
     return sampleRoundedDistance(samplePoint(t, u).squares);
 }
@@ -783,16 +814,43 @@ std::int32_t roundedDistanceOf(double t, double u) {
 std::int64_t shiftedAngleOf(double theta) {
     static const double perRadian = static_cast<double>(18000 / kPi);
     const double v = theta * perRadian + 36000;
-    const double nearest = std::nearbyint(v);
+    const double nearest = nearestOf(v);
     if (0.5 - std::fabs(v - nearest) <= 0x1p-30) return -1;
     return static_cast<std::int64_t>(nearest);
 }
 
-// The phi-based draw on the fast path: the rule's levels from ColumnSines
-// at the samples' fast terms and angles, the sawtooth's phase per shifted
-// angle and luminance per phase from tables worked out once, the mask's R
-// in doubles. A sample the fast path leaves undecided, or one of whose
-// steps faults, takes phiShade on the x87 as the plain shader does.
+// The border weights by phase distance d, each worked out with its fault
+// the first time a luminance asks for it (phi::luminanceWith): the steps
+// of the point-by-point luminance, once per distance rather than once per
+// σ, region and side.
+class BorderWeightMemo {
+public:
+    explicit BorderWeightMemo(std::int32_t width) : width_(width), weights_(kDistances), known_(kDistances) {}
+
+    Ext operator()(std::int32_t d) {
+        const auto i = static_cast<std::size_t>(std::int64_t{d} + kPhaseReach);
+        if (!known_[i]) {
+            weights_[i] = capture([&] { return phi::borderWeight(d, width_); });
+            known_[i] = true;
+        }
+        return weights_[i].get();
+    }
+
+private:
+    static constexpr std::int32_t kPhaseReach = 1001;
+    // A σ of −1001 … 1001 asks for d from −1001 to 1501.
+    static constexpr std::size_t kDistances = 500 + 2 * std::size_t{kPhaseReach} + 1;
+    std::int32_t width_;
+    std::vector<Captured<Ext>> weights_;
+    std::vector<bool> known_;
+};
+
+// The phi-based draw on the fast path: the rule's levels (or their bands,
+// or the light/dark decision) in plain doubles from the laid-out rows, the
+// sawtooth's colour per shifted angle and half of q's range from a table
+// worked out once, the mask's R in doubles. A sample the fast path leaves
+// undecided, or one of whose steps faults, takes phiShade on the x87 as the
+// plain shader does.
 class PhiFastShader {
 public:
     PhiFastShader(const PhiParams& params, SpiralType type, RegionMask mask, const Sampling& sampling,
@@ -810,56 +868,206 @@ public:
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
+        const AdmittedRows admitted = admittedRows(j, rows);
         for (int from = 0; from < rows; from += kChunk) {
-            const ColumnEnd end = shadeChunk(j, from, std::min(kChunk, rows - from), out.data() + from);
+            const ColumnEnd end =
+                shadeChunk(j, from, std::min(kChunk, rows - from), admitted, out.data() + from);
             if (end.fault != Fault::None) return end;
         }
         return {rows};
     }
 
 private:
+    // The rows of a column the mask admits: [from[h], to[h]) in each half.
+    struct AdmittedRows {
+        std::array<int, 2> from{}, to{};
+        bool has(int row) const { return (from[0] <= row && row < to[0]) || (from[1] <= row && row < to[1]); }
+    };
+
+    // The mask admits the R of an interval least … greatest, and R =
+    // Round(Sqrt(t² + u²)) never falls as |u| grows (every step of it is
+    // monotone, and roundedDistanceOf is exactly it): so in each half of
+    // a column (the rows with u < 0, |u| falling, then those with u ≥ 0,
+    // |u| rising) the admitted rows are one run, its ends found by halving.
+    AdmittedRows admittedRows(int j, int rows) const {
+        const std::int64_t radius = params_.mask.radius;
+        std::int64_t least = 1, greatest = 0;  // none
+        switch (mask_) {
+            case RegionMask::OutsideRadius: least = radius + 1, greatest = INT64_MAX; break;
+            case RegionMask::InsideRadius: least = INT64_MIN, greatest = radius - 1; break;
+            case RegionMask::Annulus:
+                least = std::int64_t{params_.mask.annulusInner} + 1;
+                greatest = std::int64_t{params_.mask.annulusOuter} - 1;
+                break;
+        }
+        const double t = offsets_[static_cast<std::size_t>(j)];
+        const auto distance = [&](int row) -> std::int64_t {
+            return roundedDistanceOf(t, offsets_[static_cast<std::size_t>(row)]);
+        };
+        const auto firstWhere = [](int from, int to, auto&& holds) {
+            while (from < to) {
+                const int middle = from + (to - from) / 2;
+                if (holds(middle)) {
+                    to = middle;
+                } else {
+                    from = middle + 1;
+                }
+            }
+            return from;
+        };
+        const int centre =
+            firstWhere(0, rows, [&](int row) { return offsets_[static_cast<std::size_t>(row)] >= 0; });
+        AdmittedRows admitted;
+        admitted.from[0] = firstWhere(0, centre, [&](int row) { return distance(row) <= greatest; });
+        admitted.to[0] = firstWhere(admitted.from[0], centre, [&](int row) { return distance(row) < least; });
+        admitted.from[1] = firstWhere(centre, rows, [&](int row) { return distance(row) >= least; });
+        admitted.to[1] =
+            firstWhere(admitted.from[1], rows, [&](int row) { return distance(row) > greatest; });
+        return admitted;
+    }
+
     static constexpr std::int64_t kLeastAngle = 27000, kGreatestAngle = 63000;
     static constexpr std::int32_t kPhaseReach = 1001;
 
+    // σ per shifted angle and v per σ and half of q's range, captured with
+    // their faults; where none faults, the shown colour per shifted angle
+    // and half.
     void prepareSawtooth() {
         const std::int64_t period = phi::sawtoothPeriod(params_.g1.n);
+        std::int32_t least = kPhaseReach, greatest = -kPhaseReach;
         for (std::int64_t a = kLeastAngle; a <= kGreatestAngle; ++a) {
-            phases_.push_back(capture([&] { return phi::phaseOf(a, period); }));
-            if (phases_.back().fault != Fault::None) perSampleFaults_ = true;
+            const Captured<std::int32_t>& sigma =
+                phases_.emplace_back(capture([&] { return phi::phaseOf(a, period); }));
+            if (sigma.fault != Fault::None) perSampleFaults_ = true;
+            least = std::min(least, sigma.value);
+            greatest = std::max(greatest, sigma.value);
         }
-        for (int i = 0; i < 2 * (2 * kPhaseReach + 1); ++i) {
-            luminance_.push_back(capture([&] {
-                return sawtoothLuminance(params_.regions, i / 2 - kPhaseReach, i % 2 == 0 ? 0 : 1001);
-            }));
-            if (luminance_.back().fault != Fault::None) perSampleFaults_ = true;
+        // A σ that no angle gives is never read.
+        if (perSampleFaults_) least = -kPhaseReach, greatest = kPhaseReach;
+        luminance_.assign(2 * (2 * std::size_t{kPhaseReach} + 1), {});
+        BorderWeightMemo weights(params_.regions.width);
+        for (std::int32_t sigma = least; sigma <= greatest; ++sigma) {
+            for (const std::int32_t q : {0, 1001}) {
+                const std::size_t at = 2 * static_cast<std::size_t>(sigma + kPhaseReach) + (q == 0 ? 0 : 1);
+                luminance_[at] =
+                    capture([&] { return phi::luminanceWith(params_.regions, sigma, q, weights); });
+                if (luminance_[at].fault != Fault::None) perSampleFaults_ = true;
+            }
+        }
+        if (perSampleFaults_) return;
+        for (const Captured<std::int32_t>& sigma : phases_) {
+            const std::size_t at = 2 * static_cast<std::size_t>(sigma.value + kPhaseReach);
+            shownByAngle_.push_back(Surface::shown(gray(luminance_[at].value)));
+            shownByAngle_.push_back(Surface::shown(gray(luminance_[at + 1].value)));
         }
     }
 
-    ColumnEnd shadeChunk(int j, int from, int count, std::uint32_t* out) const {
-        Chunk chunk;
-        const Grating &g1 = params_.g1, &g2 = params_.g2;
-        polar_.fill(j, from, count, rule_ == PhiRule::Sawtooth ? askingsOf(g2.n, 0) : askingsOf(g1.n, g2.n),
-                    chunk);
-        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
-        fastsine::ColumnSines first, second;
-        const double* theta = chunk.theta.data();
+    // What the rule asks of each grating: levels (Archimedean sum), bands
+    // (classification) or q > 500 (sawtooth, of grating 2 only): Round(((Sin(x)
+    // + 1) / 2) × 1001) > 500 exactly where Sin(x) + 1 > 1, which the
+    // light/dark decision gives wherever it decides (there |sin x| > 2^−36).
+    std::array<fastsine::SampledAsk, 2> asks() const {
+        using Ask = fastsine::SampledAsk;
         switch (rule_) {
             case PhiRule::Classification:
-                first.levels(count, chunk.laid(0), g1.n, 1000);
-                second.levels(count, chunk.laid(1), g2.n, 1000);
-                break;
+                return {Ask{Ask::kBand, 500, false, &phi::kFirstLevelBands},
+                        Ask{Ask::kBand, 500, false, &phi::kSecondLevelBands}};
             case PhiRule::Sum:
-                first.levels(count, chunk.laid(0), g1.n, 127);
-                second.levels(count, chunk.laid(1), g2.n, 127);
-                break;
-            // Only q > 500 counts: Round(((Sin(x) + 1) / 2) × 1001) > 500
-            // exactly where Sin(x) + 1 > 1, which the light/dark decision
-            // gives wherever it decides (there |sin x| > 2^−36).
-            case PhiRule::Sawtooth: second.lightness(count, chunk.laid(0), g2.n); break;
+                return {Ask{Ask::kLevel, 63.5, false, nullptr}, Ask{Ask::kLevel, 63.5, false, nullptr}};
+            case PhiRule::Sawtooth: break;
         }
+        return {Ask{Ask::kLight, 63.5, false, nullptr}, Ask{Ask::kLight, 63.5, false, nullptr}};
+    }
+
+    // The fast answers of rows from … from + count − 1 of column j's
+    // gratings into first and second (grating 2's alone, into second, for
+    // the sawtooth), read from the table in place where it allows, else
+    // from laid-out rows; the rows' θ.
+    const double* answer(int j, int from, int count, std::int16_t* first, std::int16_t* second,
+                         Chunk& chunk) const {
+        const fastsine::Path path = fastsine::path();
+        const double margin = fastsine::margin();
+        const Grating &g1 = params_.g1, &g2 = params_.g2;
+        const bool sawtooth = rule_ == PhiRule::Sawtooth;
+        const SampledPolar::Askings askings = sawtooth ? askingsOf(g2.n, 0) : askingsOf(g1.n, g2.n);
+        const std::array<fastsine::SampledAsk, 2> ask = asks();
+        if (polar_.inPlace()) return answerInPlace(j, from, count, askings, first, second, chunk);
+        polar_.fill(j, from, count, askings, chunk);
+        if (sawtooth) {
+            std::fill_n(first, count, 0);
+            fastsine::quadrantLightness(path, laidRows(chunk, 0, g2.n, count), 0, count, margin, second);
+        } else if (rule_ == PhiRule::Classification) {
+            fastsine::quadrantBands(path, laidRows(chunk, 0, g1.n, count), 0, count, *ask[0].bands, 1000,
+                                    margin, first);
+            fastsine::quadrantBands(path, laidRows(chunk, 1, g2.n, count), 0, count, *ask[1].bands, 1000,
+                                    margin, second);
+        } else {
+            fastsine::quadrantLevels(path, laidRows(chunk, 0, g1.n, count), 0, count, 127, false, margin,
+                                     first);
+            fastsine::quadrantLevels(path, laidRows(chunk, 1, g2.n, count), 0, count, 127, false, margin,
+                                     second);
+        }
+        fastsine::countPoints((sawtooth ? 1 : 2) * chunk.asked);
+        return chunk.theta.data();
+    }
+
+    // The same read from the table in place.
+    const double* answerInPlace(int j, int from, int count, const SampledPolar::Askings& askings,
+                                std::int16_t* first, std::int16_t* second, Chunk& chunk) const {
+        const fastsine::Path path = fastsine::path();
+        const double margin = fastsine::margin();
+        const Grating &g1 = params_.g1, &g2 = params_.g2;
+        const bool sawtooth = rule_ == PhiRule::Sawtooth;
+        const std::array<fastsine::SampledAsk, 2> ask = asks();
+        double* theta = chunk.theta.data();
+        const fastsine::SampledColumn column = polar_.column(j);
+        if (sawtooth) {
+            std::fill_n(first, count, 0);
+            fastsine::sampledAnswers(path, column, polar_.term(j, 0, askings[0], g2.n), ask[1], from,
+                                     from + count, margin, second, theta);
+        } else {
+            fastsine::sampledAnswers(path, column, polar_.term(j, 0, askings[0], g1.n), ask[0], from,
+                                     from + count, margin, first, theta);
+            fastsine::sampledAnswers(path, column, polar_.term(j, 1, askings[1], g2.n), ask[1], from,
+                                     from + count, margin, second);
+        }
+        int asked = count;
+        for (int y = 0; offsets_[static_cast<std::size_t>(j)] == 0 && y < count; ++y)
+            asked -= offsets_[static_cast<std::size_t>(from) + static_cast<std::size_t>(y)] == 0 ? 1 : 0;
+        fastsine::countPoints((sawtooth ? 1 : 2) * asked);
+        return theta;
+    }
+
+    ColumnEnd shadeChunk(int j, int from, int count, const AdmittedRows& admitted, std::uint32_t* out) const {
+        Chunk chunk;
+        alignas(32) std::int16_t first[kChunk + 4], second[kChunk + 4];
+        const double* theta = answer(j, from, count, first, second, chunk);
+        const Samples at{offsets_[static_cast<std::size_t>(j)], &offsets_[static_cast<std::size_t>(from)]};
+        // The centre's answers, read in place, are not the fast path's.
+        for (int y = 0; at.t == 0 && y < count; ++y) {
+            if (at.centre(y)) first[y] = second[y] = fastsine::kUndecided;
+        }
+        if (perSampleFaults_) return shadeEach(second, theta, at, from, count, admitted, out);
+        // Nothing here can fault: the rows the fast path leaves, in order after.
+        alignas(32) std::uint8_t lacking[kChunk];
+        std::uint8_t any = 0;
         for (int y = 0; y < count; ++y) {
+            const bool shows = admitted.has(from + y);
+            const std::uint32_t shown = shows ? fastShown(first[y], second[y], theta[y]) : kPrior;
+            out[y] = shown;
+            lacking[y] = shows && shown == kPrior ? 1 : 0;
+            any = static_cast<std::uint8_t>(any | lacking[y]);
+        }
+        return any != 0 ? fallBack(lacking, at, from, count, out) : ColumnEnd{from + count};
+    }
+
+    // The rows marked lacking on the x87, in order (the centre's colour 0).
+    ColumnEnd fallBack(const std::uint8_t* lacking, const Samples& at, int from, int count,
+                       std::uint32_t* out) const {
+        for (int y = 0; y < count; ++y) {
+            if (lacking[y] == 0) continue;
             try {
-                out[y] = sampleColour(first, second, theta[y], at, y);
+                out[y] = Surface::shown(at.centre(y) ? 0 : x87Colour(at, y));
             } catch (...) {
                 return {from + y, currentFault()};
             }
@@ -867,28 +1075,45 @@ private:
         return {from + count};
     }
 
-    std::uint32_t sampleColour(const fastsine::ColumnSines& first, const fastsine::ColumnSines& second,
-                               double theta, const Samples& at, int y) const {
-        const bool admitted = phiMaskAdmitsDistance(params_.mask, mask_, roundedDistanceOf(at.t, at.us[y]));
-        if (at.centre(y)) return admitted ? Surface::shown(0) : kPrior;
-        // Only the sawtooth's tables can fault at a sample: elsewhere a
-        // sample the mask leaves unwritten needs nothing.
-        if (!admitted && !perSampleFaults_) return kPrior;
-        Colour colour = 0;
-        if (!admitted || !fastColour(first, second, theta, y, colour)) {
-            const GridPoint p = at.x87(y);
-            colour = phiShade(params_, type_, p.r, p.theta);
+    // The shown colour from the fast answers, or kPrior where the fast path
+    // leaves the sample (the centre's answers are undecided).
+    std::uint32_t fastShown(std::int16_t first, std::int16_t second, double theta) const {
+        switch (rule_) {
+            case PhiRule::Classification:
+                if ((first | second) < 0) return kPrior;
+                return Surface::shown(phi::classifiedLevels(first, second));
+            case PhiRule::Sum:
+                if ((first | second) < 0) return kPrior;
+                return Surface::shown(static_cast<Colour>(add32(first, second)));
+            case PhiRule::Sawtooth: {
+                const std::int64_t a = shiftedAngleOf(theta);
+                if (second < 0 || a < kLeastAngle || a > kGreatestAngle) return kPrior;
+                return shownByAngle_[2 * static_cast<std::size_t>(a - kLeastAngle) + (second != 0 ? 1 : 0)];
+            }
         }
-        return admitted ? Surface::shown(colour) : kPrior;
+        return kPrior;
     }
 
-    bool fastColour(const fastsine::ColumnSines& first, const fastsine::ColumnSines& second, double theta,
-                    int y, Colour& colour) const {
-        if (rule_ == PhiRule::Sawtooth) return sawtoothColour(second.answer(y), theta, colour);
-        const int level1 = first.answer(y), level2 = second.answer(y);
-        if ((level1 | level2) < 0) return false;
-        colour = rule_ == PhiRule::Sum ? add32(level1, level2) : phi::classifiedLevels(level1, level2);
-        return true;
+    Colour x87Colour(const Samples& at, int y) const {
+        const GridPoint p = at.x87(y);
+        return phiShade(params_, type_, p.r, p.theta);
+    }
+
+    // Where a sawtooth table holds a fault: every sample through the rule,
+    // each one raising its fault in walk order, shown where admitted.
+    ColumnEnd shadeEach(const std::int16_t* second, const double* theta, const Samples& at, int from,
+                        int count, const AdmittedRows& shown, std::uint32_t* out) const {
+        for (int y = 0; y < count; ++y) {
+            try {
+                const bool admitted = shown.has(from + y);
+                Colour colour = 0;
+                if (!at.centre(y) && !sawtoothColour(second[y], theta[y], colour)) colour = x87Colour(at, y);
+                out[y] = admitted ? Surface::shown(colour) : kPrior;
+            } catch (...) {
+                return {from + y, currentFault()};
+            }
+        }
+        return {from + count};
     }
 
     // upper: whether q > 500 (1 or 0), or negative where undecided.
@@ -911,6 +1136,7 @@ private:
     const SampledPolar& polar_;
     std::vector<Captured<std::int32_t>> phases_;     // by A − kLeastAngle
     std::vector<Captured<std::int32_t>> luminance_;  // by 2 × (σ + 1001) + (q > 500)
+    std::vector<std::uint32_t> shownByAngle_;        // by 2 × (A − kLeastAngle) + (q > 500)
     bool perSampleFaults_ = false;
 };
 
