@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +78,32 @@ TEST(Light, MeansRoundToNearestTiesToEven) {
     EXPECT_EQ(encode(bounds8(), bounds8()[101] * 3, 3), 102u);
     EXPECT_EQ(encode(bounds8(), bound * 3 - 1, 3), 100u);
     EXPECT_EQ(encode(bounds8(), bound * 3 + 1, 3), 101u);
+}
+
+// The encoding's search finds, for every mean next to every boundary of
+// both tables (on it, just below and above, and the ends), the code a plain
+// search of the boundaries gives: the first at or above the mean, the even
+// one of two where it lies on a boundary.
+TEST(Light, EncodingFindsTheCodeAPlainSearchFinds) {
+    const auto plain = [](std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count) {
+        unsigned code = 0;
+        while (code < bounds.size() && bounds[code] * count < sum) ++code;
+        if (code < bounds.size() && bounds[code] * count == sum) return code + (code & 1u);
+        return code;
+    };
+    for (const std::span<const std::uint64_t> bounds : {bounds8(), bounds16()}) {
+        const bool deep = bounds.size() > 256;
+        for (const std::uint64_t count : {1u, 3u, 16u, 64u}) {
+            for (std::size_t i = 0; i < bounds.size(); i += deep ? 97 : 1) {
+                for (const std::uint64_t sum :
+                     {bounds[i] * count - 1, bounds[i] * count, bounds[i] * count + 1}) {
+                    ASSERT_EQ(encode(bounds, sum, count), plain(bounds, sum, count)) << "boundary " << i;
+                }
+            }
+            EXPECT_EQ(encode(bounds, 0, count), 0u);
+            EXPECT_EQ(encode(bounds, bounds.back() * count + 1, count), bounds.size());
+        }
+    }
 }
 
 Picture kFigure(const Sampling& sampling, const std::vector<std::pair<int, std::string>>& edits) {

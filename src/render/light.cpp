@@ -11,11 +11,22 @@ std::uint64_t roundedQuotient(std::uint64_t sum, std::uint64_t count) {
 }
 
 unsigned encode(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count) {
-    // The first boundary at or above the mean: the mean lies below it, or on it.
-    const auto at = std::partition_point(bounds.begin(), bounds.end(),
-                                         [&](std::uint64_t bound) { return bound * count < sum; });
-    const auto code = static_cast<unsigned>(at - bounds.begin());
-    if (at != bounds.end() && *at * count == sum) return code + (code & 1u);  // between code and code + 1
+    // The first boundary at or above the mean: the mean lies below it, or on
+    // it. Halving without branches (the steps depend only on the table's
+    // size, each a conditional move): the mean of a pixel's samples is
+    // wherever they put it, so a branch per step would be mispredicted half
+    // the time.
+    const std::uint64_t* base = bounds.data();
+    std::size_t length = bounds.size();
+    if (length == 0) return 0;
+    while (length > 1) {
+        const std::size_t half = length / 2;
+        base = base[half] * count < sum ? base + half : base;
+        length -= half;
+    }
+    const std::uint64_t* at = *base * count < sum ? base + 1 : base;
+    const auto code = static_cast<unsigned>(at - bounds.data());
+    if (code < bounds.size() && *at * count == sum) return code + (code & 1u);  // between code and code + 1
     return code;
 }
 

@@ -618,6 +618,9 @@ public:
         }
         return false;
     }
+    // pDrawAnySize ran the rule at the pass's first sample: past it no
+    // sample faults (render/grating.h).
+    bool faultless() const { return true; }
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
@@ -865,6 +868,9 @@ public:
     }
 
     bool visits(int) const { return true; }
+    // The rule's parameters do not fault (phiDrawAnySize chose this shader
+    // for that), so past them only the sawtooth's tables could.
+    bool faultless() const { return !perSampleFaults_; }
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
