@@ -97,7 +97,18 @@ TEST(Light, EncodingFindsTheCodeAPlainSearchFinds) {
             for (std::size_t i = 0; i < bounds.size(); i += deep ? 97 : 1) {
                 for (const std::uint64_t sum :
                      {bounds[i] * count - 1, bounds[i] * count, bounds[i] * count + 1}) {
-                    ASSERT_EQ(encode(bounds, sum, count), plain(bounds, sum, count)) << "boundary " << i;
+                    const unsigned code = plain(bounds, sum, count);
+                    ASSERT_EQ(encode(bounds, sum, count), code) << "boundary " << i;
+                    // Searched only between codes around it, the same code.
+                    const auto size = static_cast<unsigned>(bounds.size());
+                    for (const unsigned below : {0u, 1u, 2u}) {
+                        const unsigned least = std::min(code, size) - std::min(code, below);
+                        for (const unsigned above : {0u, 1u, 3u}) {
+                            ASSERT_EQ(encodeWithin(bounds, sum, count, least, std::min(code + above, size)),
+                                      code)
+                                << "boundary " << i << ", " << below << " below, " << above << " above";
+                        }
+                    }
                 }
             }
             EXPECT_EQ(encode(bounds, 0, count), 0u);

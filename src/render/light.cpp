@@ -11,23 +11,36 @@ std::uint64_t roundedQuotient(std::uint64_t sum, std::uint64_t count) {
 }
 
 unsigned encode(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count) {
+    return encodeWithin(bounds, sum, count, 0, static_cast<unsigned>(bounds.size()));
+}
+
+unsigned encodeWithin(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count,
+                      unsigned least, unsigned greatest) {
     // The first boundary at or above the mean: the mean lies below it, or on
-    // it. Halving without branches (the steps depend only on the table's
+    // it. Halving without branches (the steps depend only on the range's
     // size, each a conditional move): the mean of a pixel's samples is
     // wherever they put it, so a branch per step would be mispredicted half
     // the time.
-    const std::uint64_t* base = bounds.data();
-    std::size_t length = bounds.size();
-    if (length == 0) return 0;
-    while (length > 1) {
-        const std::size_t half = length / 2;
-        base = base[half] * count < sum ? base + half : base;
-        length -= half;
+    const std::uint64_t* base = bounds.data() + least;
+    std::size_t length = std::min<std::size_t>(greatest, bounds.size()) - least;
+    const std::uint64_t* at = base;
+    if (length > 0) {
+        while (length > 1) {
+            const std::size_t half = length / 2;
+            base = base[half] * count < sum ? base + half : base;
+            length -= half;
+        }
+        at = *base * count < sum ? base + 1 : base;
     }
-    const std::uint64_t* at = *base * count < sum ? base + 1 : base;
     const auto code = static_cast<unsigned>(at - bounds.data());
     if (code < bounds.size() && *at * count == sum) return code + (code & 1u);  // between code and code + 1
     return code;
+}
+
+std::uint32_t PixelMean::shownGrey(std::uint64_t sum, unsigned least, unsigned greatest) const {
+    const auto byte = static_cast<std::uint32_t>(
+        linear_ ? encodeWithin(bounds8(), sum, count_, least, greatest) : roundedQuotient(sum, count_));
+    return 0xFF000000u | byte << 16 | byte << 8 | byte;
 }
 
 std::uint32_t PixelMean::shown(const Sums& sums) const {

@@ -30,6 +30,11 @@ std::span<const std::uint64_t> bounds16();
 
 // The code whose boundaries hold sum / count, ties to even.
 unsigned encode(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count);
+// The same where the code is known to lie within least … greatest (the
+// least and greatest byte of the samples, whose mean lies between theirs):
+// only the boundaries between them are searched.
+unsigned encodeWithin(std::span<const std::uint64_t> bounds, std::uint64_t sum, std::uint64_t count,
+                      unsigned least, unsigned greatest);
 
 // round(sum / count), ties to even.
 std::uint64_t roundedQuotient(std::uint64_t sum, std::uint64_t count);
@@ -41,12 +46,14 @@ using Sums = std::array<std::uint64_t, 3>;
 class PixelMean {
 public:
     PixelMean(Averaging averaging, int count)
-        : linear_(averaging == Averaging::Linear), count_(static_cast<std::uint64_t>(count)) {}
+        : linear_(averaging == Averaging::Linear),
+          count_(static_cast<std::uint64_t>(count)),
+          decode_(decodeTable().data()) {}
 
     // Adds a sample showing 0xFFRRGGBB.
     void add(Sums& sums, std::uint32_t shown) const {
         if (linear_) {
-            const std::uint64_t* decode = decodeTable().data();
+            const std::uint64_t* decode = decode_;
             sums[0] += decode[(shown >> 16) & 0xFFu];
             sums[1] += decode[(shown >> 8) & 0xFFu];
             sums[2] += decode[shown & 0xFFu];
@@ -59,12 +66,24 @@ public:
 
     // The mean as shown bytes, 0xFFRRGGBB.
     std::uint32_t shown(const Sums& sums) const;
+    // The mean of greys whose channel sum is sum and whose bytes lie within
+    // least … greatest: the same as shown of three such sums.
+    std::uint32_t shownGrey(std::uint64_t sum, unsigned least, unsigned greatest) const;
     // The mean in 16 bits a channel.
     std::array<std::uint16_t, 3> deep(const Sums& sums) const;
+
+    // What one channel showing byte adds to its sum.
+    std::uint64_t level(std::uint32_t byte) const { return linear_ ? decode_[byte] : byte; }
 
 private:
     bool linear_;
     std::uint64_t count_;
+    const std::uint64_t* decode_;
 };
+
+// Whether a shown colour is a grey: its three bytes equal.
+inline bool isGrey(std::uint32_t shown) {
+    return ((shown >> 16) & 0xFFu) == (shown & 0xFFu) && ((shown >> 8) & 0xFFu) == (shown & 0xFFu);
+}
 
 }  // namespace kestrune::light

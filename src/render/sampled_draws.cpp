@@ -230,12 +230,28 @@ private:
         if (same && deep_.empty()) return first;
         const std::uint32_t prior = surface_.pixel(i, y);
         light::Sums sums{};
+        // Greys (three equal bytes) have three equal sums: one is summed.
+        std::uint64_t grey = 0;
+        bool greys = true;
+        unsigned least = 255, greatest = 0;
         for (int k = 0; k < s; ++k) {
             for (int r = 0; r < s; ++r) {
-                const std::uint32_t c =
-                    samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
-                mean_.add(sums, c == kPrior ? prior : c);
+                std::uint32_t c = samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
+                c = c == kPrior ? prior : c;
+                greys = greys && light::isGrey(c);
+                if (greys) {
+                    grey += mean_.level(c & 0xFFu);
+                    least = std::min(least, c & 0xFFu);
+                    greatest = std::max(greatest, c & 0xFFu);
+                } else {
+                    mean_.add(sums, c);
+                }
             }
+        }
+        if (greys && deep_.empty()) return same ? first : mean_.shownGrey(grey, least, greatest);
+        if (greys) sums = {grey, grey, grey};
+        if (!greys && grey != 0) {
+            for (std::uint64_t& sum : sums) sum += grey;
         }
         if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(sums);
         return same ? first : mean_.shown(sums);
