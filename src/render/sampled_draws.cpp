@@ -215,13 +215,44 @@ private:
         return {differ == 0, any != 0};
     }
 
+    // A pixel's sums: while its samples are greys (three equal bytes, three
+    // equal sums) one sum, with their least and greatest byte; past the
+    // first other colour the three.
+    struct Mean {
+        light::Sums sums{};
+        std::uint64_t grey = 0;
+        bool greys = true;
+        unsigned least = 255, greatest = 0;
+    };
+
+    Mean meanOf(const std::uint32_t* samples, std::uint32_t prior) const {
+        const int s = sampling_.supersample;
+        const auto rows = static_cast<std::size_t>(sampling_.samples());
+        Mean mean;
+        for (int k = 0; k < s; ++k) {
+            for (int r = 0; r < s; ++r) {
+                std::uint32_t c = samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
+                c = c == kPrior ? prior : c;
+                mean.greys = mean.greys && light::isGrey(c);
+                if (!mean.greys) {
+                    mean_.add(mean.sums, c);
+                    continue;
+                }
+                mean.grey += mean_.level(c & 0xFFu);
+                mean.least = std::min(mean.least, c & 0xFFu);
+                mean.greatest = std::max(mean.greatest, c & 0xFFu);
+            }
+        }
+        for (std::uint64_t& sum : mean.sums) sum += mean.grey;
+        return mean;
+    }
+
     // Pixel y of output column i from its S × S samples (sample column k's
     // rows from k × samples() in columns), a kPrior sample showing the
     // pixel's colour before the pass: their mean (its 16-bit one into slot
     // b's row y), or kPrior where none of them is its own.
     std::uint32_t pixelOf(const std::uint32_t* columns, int i, int b, int y) {
         const int s = sampling_.supersample;
-        const auto rows = static_cast<std::size_t>(sampling_.samples());
         const std::uint32_t* samples = columns + static_cast<std::size_t>(y) * static_cast<std::size_t>(s);
         const std::uint32_t first = samples[0];
         const auto [same, own] = scan(samples, first);
@@ -229,30 +260,10 @@ private:
         // Samples that all show one colour average to it (light.h).
         if (same && deep_.empty()) return first;
         const std::uint32_t prior = surface_.pixel(i, y);
-        light::Sums sums{};
-        // Greys (three equal bytes) have three equal sums: one is summed.
-        std::uint64_t grey = 0;
-        bool greys = true;
-        unsigned least = 255, greatest = 0;
-        for (int k = 0; k < s; ++k) {
-            for (int r = 0; r < s; ++r) {
-                std::uint32_t c = samples[static_cast<std::size_t>(k) * rows + static_cast<std::size_t>(r)];
-                c = c == kPrior ? prior : c;
-                greys = greys && light::isGrey(c);
-                if (greys) {
-                    grey += mean_.level(c & 0xFFu);
-                    least = std::min(least, c & 0xFFu);
-                    greatest = std::max(greatest, c & 0xFFu);
-                } else {
-                    mean_.add(sums, c);
-                }
-            }
-        }
-        if (greys && deep_.empty()) return same ? first : mean_.shownGrey(grey, least, greatest);
-        if (greys) sums = {grey, grey, grey};
-        if (!greys && grey != 0) {
-            for (std::uint64_t& sum : sums) sum += grey;
-        }
+        const Mean mean = meanOf(samples, prior);
+        if (mean.greys && deep_.empty())
+            return same ? first : mean_.shownGrey(mean.grey, mean.least, mean.greatest);
+        const light::Sums sums = mean.sums;
         if (!deep_.empty()) deep_[at(b, y)] = mean_.deep(sums);
         return same ? first : mean_.shown(sums);
     }
