@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "picture/bmp.h"
 #include "picture/picture_file.h"
@@ -184,6 +187,32 @@ TEST(Png, AnySizeAndDepthAsStored) {
         const auto texts = readPngTexts(std::string(png.begin(), png.end()));
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].text, "七十五");
+    }
+}
+
+// The rows a PNG stores, against each pixel's bytes taken one at a time:
+// sides whose rows end after 0 to 3 pixels past a group of four.
+TEST(Surface, RgbRowsAreEachPixelsRedGreenBlue) {
+    for (const int side : {16, 17, 18, 19}) {
+        Surface surface(side);
+        std::uint32_t state = 12345;
+        for (std::uint32_t* p = surface.bits(); p != surface.bits() + side * side; ++p) {
+            state = state * 1664525u + 1013904223u;
+            *p = 0xFF000000u | (state >> 8);
+        }
+        std::vector<std::uint8_t> row(surface.rgbRowBytes() + 1, 0xAB);
+        for (int y = 0; y < side; ++y) {
+            surface.rgbRow(y, row.data());
+            for (int x = 0; x < side; ++x) {
+                const std::uint32_t p = surface.pixel(x, y);
+                const std::array<std::uint8_t, 3> want{static_cast<std::uint8_t>(p >> 16),
+                                                       static_cast<std::uint8_t>(p >> 8),
+                                                       static_cast<std::uint8_t>(p)};
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), row.begin() + 3 * x))
+                    << "side " << side << ", (" << x << ", " << y << ")";
+            }
+            ASSERT_EQ(row.back(), 0xAB) << "written past the row, side " << side;
+        }
     }
 }
 

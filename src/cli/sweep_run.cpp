@@ -24,6 +24,7 @@
 #include "cli/progress_line.h"
 #include "picture/file_target.h"
 #include "picture/picture_file.h"
+#include "picture/picture_format.h"
 #include "record/messages.h"
 #include "record/pixel_hash.h"
 #include "sweep/manifest.h"
@@ -154,7 +155,7 @@ private:
         } else if (!failures.empty()) {
             row.error = manifestError(failures[0].boxText, failures[0].reason);
         }
-        if (manifest_) row.sha256 = pixelSha256(done.figure.picture);
+        if (manifest_) row.sha256 = pixelSha256(done.figure);
         if (pending_.empty()) groupStart_ = Clock::now();
         pending_.push_back({std::move(row), batch_.pending()});
         // The first file that cannot be written ends the sweep: the next would fail alike.
@@ -283,6 +284,13 @@ int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
     return kOk;
 }
 
+// Whether a figure's files or manifest row carry its pixels' SHA-256.
+bool hashes(const SweepJob& job, std::uint64_t i, const SweepFigure& figure) {
+    if (job.manifest || job.record) return true;
+    if (!job.picture || (figure.figure.stop && !job.keepPartial)) return false;
+    return formatInfo(formatFor(job.picture->nameFor(i, figure.values), job.format)).carriesTexts;
+}
+
 // On a terminal, a large figure's draws tell the line how far they are.
 Picture::ProgressSink watch(ProgressLine& progress, const SweepJob& job, std::uint64_t i) {
     if (!progress.shown()) return {};
@@ -308,7 +316,10 @@ int runSweep(const SweepJob& job) {
     FigureWriter writer(job, manifest ? &*manifest : nullptr, progress);
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
         if (done.contains(i)) continue;
-        if (!writer.push(i, renderSweepFigure(job.sweep, job.base, i, watch(progress, job, i)))) break;
+        SweepFigure figure = renderSweepFigure(job.sweep, job.base, i, watch(progress, job, i));
+        // Hashed here, while the writer encodes the figure before.
+        if (hashes(job, i, figure)) figure.figure.pixelsSha256 = pixelSha256(figure.figure.picture);
+        if (!writer.push(i, std::move(figure))) break;
     }
     const int status = writer.finish();
     if (status != kNotWritten) progress.finish();

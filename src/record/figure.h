@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "panel/panel.h"
 #include "record/draw_run.h"
@@ -21,6 +22,9 @@ struct Figure {
     MemoryPanel panel;             // the panel after the draws, as the window would show it
     Picture picture;               // what the draws painted; empty when none started
     std::optional<DrawStop> stop;  // the draw that stopped with an error, and why
+    // The pixels' SHA-256 (record/pixel_hash.h) once worked out, so that a
+    // figure's record, its PNG's texts and a manifest row hash it once.
+    std::optional<std::string> pixelsSha256;
 };
 
 // std::invalid_argument for a record with an unknown draw name. progress,

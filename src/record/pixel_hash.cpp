@@ -49,6 +49,10 @@ std::string pixelSha256(const Picture& picture) {
     return surface ? pixelSha256(*surface) : "";
 }
 
+std::string pixelSha256(const Figure& figure) {
+    return figure.pixelsSha256 ? *figure.pixelsSha256 : pixelSha256(figure.picture);
+}
+
 std::string rgbSha256(std::span<const std::uint8_t> rgb) {
     sha256_ctx context;
     sha256_init(&context);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "record/figure.h"
 #include "render/picture.h"
 
 namespace kestrune {
@@ -20,6 +21,9 @@ std::string pixelSha256(const Surface& surface);
 
 // The same for a picture, "" when it is empty (no draw has started).
 std::string pixelSha256(const Picture& picture);
+
+// The same for a figure's picture: its pixelsSha256 where that is set.
+std::string pixelSha256(const Figure& figure);
 
 // The same over rows as a PNG stores them, from the top.
 std::string rgbSha256(std::span<const std::uint8_t> rgb);

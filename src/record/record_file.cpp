@@ -48,7 +48,7 @@ std::string recordText(const Record& record, const Figure& figure, std::string_v
     for (const int n : fieldsWrittenBy(record.draws)) {
         out += "# Edit" + std::to_string(n) + "=" + oneLine(figure.panel.text(n)) + "\n";
     }
-    if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
+    if (const std::string sha = pixelSha256(figure); !sha.empty()) {
         out += "# SHA-256 of the pixels: " + sha + "\n";
     }
     if (figure.stop) out += "# Stopped at " + oneLine(stopText(figure)) + "\n";
@@ -64,7 +64,7 @@ std::vector<TextChunk> recordChunks(const Record& record, const Figure& figure, 
     for (const int n : fieldsWrittenBy(record.draws)) {
         chunks.push_back({"after Edit" + std::to_string(n), figure.panel.text(n)});
     }
-    if (const std::string sha = pixelSha256(figure.picture); !sha.empty()) {
+    if (const std::string sha = pixelSha256(figure); !sha.empty()) {
         chunks.push_back({"pixels SHA-256", sha});
     }
     if (figure.stop) chunks.push_back({"stopped", stopText(figure)});

@@ -1,6 +1,8 @@
 #include "render/surface.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace kestrune {
@@ -37,10 +39,22 @@ void Surface::fill(Colour colour) {
 
 void Surface::rgbRow(int y, std::uint8_t* out) const {
     const std::uint32_t* pixel = pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(side_);
-    for (int x = 0; x < side_; ++x, ++pixel, out += 3) {
-        out[0] = static_cast<std::uint8_t>(*pixel >> 16);  // 0xFFRRGGBB
-        out[1] = static_cast<std::uint8_t>(*pixel >> 8);
-        out[2] = static_cast<std::uint8_t>(*pixel);
+    // 0xFFRRGGBB byte-swapped and shifted is 0x00BBGGRR: its three low bytes
+    // in memory order are red, green, blue. Four pixels make three words,
+    // stored whole (the byte-at-a-time form reloaded each pixel per byte).
+    static_assert(std::endian::native == std::endian::little);
+    const auto rgb = [](std::uint32_t p) { return __builtin_bswap32(p) >> 8; };
+    int x = 0;
+    for (; x + 4 <= side_; x += 4, pixel += 4, out += 12) {
+        const std::uint32_t a = rgb(pixel[0]), b = rgb(pixel[1]), c = rgb(pixel[2]), d = rgb(pixel[3]);
+        const std::array<std::uint32_t, 3> words{a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8};
+        std::memcpy(out, words.data(), 12);
+    }
+    for (; x < side_; ++x, ++pixel, out += 3) {
+        const std::uint32_t p = *pixel;
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
     }
 }
 
