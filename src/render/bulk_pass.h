@@ -318,24 +318,30 @@ private:
         const PixelOf<ColourOf> pixel(colourOf);
         std::uint32_t* bits = surface.bits();
         int y = first;
-        // Four rows at a time: four cells down each column read together,
-        // so each column's cache line is read once for the four rows.
         for (; y + kRun <= rows; y += kRun) {
-            std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
-            int x = from;
-            if constexpr (sizeof(Cell) == 4) x = writeSquares(row, side, x, right, y, pixel);
-            for (; x < right; ++x) {
-                const Cell* down = &cells_[index(x, y)];
-                std::uint32_t shown[kRun];
-                for (int i = 0; i < kRun; ++i) shown[i] = pixel(down[i]);
-                for (int i = 0; i < kRun; ++i)
-                    row[static_cast<std::size_t>(i) * static_cast<std::size_t>(side) +
-                        static_cast<std::size_t>(x)] = shown[i];
-            }
+            writeFourRows(bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side), side, from,
+                          right, y, pixel);
         }
         for (; y < rows; ++y) {
             std::uint32_t* row = bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(side);
             for (int x = from; x < right; ++x) row[x] = pixel(cells_[index(x, y)]);
+        }
+    }
+
+    // Four rows from y of the columns from … right − 1: four cells down each
+    // column read together, so each column's cache line is read once for the
+    // four rows.
+    template <class Pixel>
+    void writeFourRows(std::uint32_t* row, int side, int from, int right, int y, const Pixel& pixel) const {
+        int x = from;
+        if constexpr (sizeof(Cell) == 4) x = writeSquares(row, side, x, right, y, pixel);
+        for (; x < right; ++x) {
+            const Cell* down = &cells_[index(x, y)];
+            std::uint32_t shown[kRun];
+            for (int i = 0; i < kRun; ++i) shown[i] = pixel(down[i]);
+            for (int i = 0; i < kRun; ++i)
+                row[static_cast<std::size_t>(i) * static_cast<std::size_t>(side) +
+                    static_cast<std::size_t>(x)] = shown[i];
         }
     }
 
