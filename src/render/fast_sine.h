@@ -261,6 +261,17 @@ struct RadialTerm {
 void countPoints(int points);
 void countFallback(bool tie);
 
+// A grating's lightness from its part of a two-grating row's code
+// (quadrantCells: its undecided and light bits), or from the x87's sine
+// where the code leaves it undecided, counted as ColumnSines::light counts it.
+template <class Sine>
+bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
+    if ((code & undecided) == 0) return (code & lightBit) != 0;
+    const Ext sum = sine() + 1;
+    countFallback(sum == 1);
+    return sum >= 1;
+}
+
 // The rows of a column asked for a sine: up to kMost runs from[i] … to[i] − 1,
 // in order and apart.
 struct Runs {

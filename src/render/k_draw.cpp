@@ -93,17 +93,6 @@ struct KColumn {
     std::uint8_t own[fastsine::ColumnSines::kRows];
 };
 
-// A grating's lightness from its part of a row's code, or from the x87's
-// sine where the code leaves it undecided (counted as ColumnSines::light
-// counts it).
-template <class Sine>
-bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
-    if ((code & undecided) == 0) return (code & lightBit) != 0;
-    const Ext sum = sine() + 1;
-    fastsine::countFallback(sum == 1);
-    return sum >= 1;
-}
-
 // The cell of a point off the centre, as kShade gives its level, from the
 // radial terms of its sum of squares; sign −1 negates them (the second pass).
 // A term is fetched only where the x87 takes the sine: where the column has
@@ -119,9 +108,9 @@ std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, con
         const auto sine1 = [&] { return sine(g1, terms.first, sign); };
         const auto sine2 = [&] { return sine(g2, terms.second, sign); };
         const std::uint8_t code = column.coded ? column.codes[y] : 0;
-        const bool light1 = column.coded ? decodedLight(code, fastsine::kFirstUndecided, 2, sine1)
+        const bool light1 = column.coded ? fastsine::decodedLight(code, fastsine::kFirstUndecided, 2, sine1)
                                          : column.first.light(y, sine1);
-        const bool light2 = column.coded ? decodedLight(code, fastsine::kSecondUndecided, 1, sine2)
+        const bool light2 = column.coded ? fastsine::decodedLight(code, fastsine::kSecondUndecided, 1, sine2)
                                          : column.second.light(y, sine2);
         return static_cast<std::uint8_t>((light1 ? 2 : 0) + (light2 ? 1 : 0));
     }

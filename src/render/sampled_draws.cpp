@@ -366,17 +366,6 @@ fastsine::QuadrantRows laidRows(const Chunk& chunk, std::size_t g, std::int32_t 
         chunk.hi[g].data(), chunk.slack[g].data(), chunk.theta.data(), 1, static_cast<double>(n), 0, count};
 }
 
-// Whether a grating is light at a row from its part of the row's code, or
-// from the x87's sine where the code leaves it undecided (counted as
-// ColumnSines::light counts it).
-template <class Sine>
-bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
-    if ((code & undecided) == 0) return (code & lightBit) != 0;
-    const Ext sum = sine() + 1;
-    fastsine::countFallback(sum == 1);
-    return sum >= 1;
-}
-
 // The k-based draw's shading of samples, a pass's gratings given.
 class KShader {
 public:
@@ -459,10 +448,10 @@ protected:
                     out[y] = Surface::shown(gray(0));
                     continue;
                 }
-                const bool light1 = decodedLight(code, fastsine::kFirstUndecided, 2,
-                                                 [&] { return x87Sine(g1, true, at, y); });
-                const bool light2 = decodedLight(code, fastsine::kSecondUndecided, 1,
-                                                 [&] { return x87Sine(g2, true, at, y); });
+                const bool light1 = fastsine::decodedLight(code, fastsine::kFirstUndecided, 2,
+                                                           [&] { return x87Sine(g1, true, at, y); });
+                const bool light2 = fastsine::decodedLight(code, fastsine::kSecondUndecided, 1,
+                                                           [&] { return x87Sine(g2, true, at, y); });
                 out[y] = colours_[(light1 ? 2U : 0U) + (light2 ? 1U : 0U)];
             } catch (...) {
                 return {from + y, currentFault()};
