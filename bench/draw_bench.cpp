@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "panel/panel.h"
-#include "render/fast_sine.h"
-#include "render/k_draw.h"
-#include "render/p_draw.h"
-#include "render/phi_draw.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/p_draw.h"
+#include "render/draws/phi_draw.h"
+#include "render/fastpath/fast_sine.h"
 
 namespace {
 

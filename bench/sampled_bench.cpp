@@ -9,8 +9,8 @@
 #include <chrono>
 
 #include "panel/panel.h"
-#include "render/draws.h"
-#include "render/sampling.h"
+#include "render/draws/draws.h"
+#include "render/grid/sampling.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "render/bulk_pass.h"
-#include "render/draw_pool.h"
-#include "render/numeric.h"
-#include "render/polar_grid.h"
-#include "render/polar_table.h"
+#include "render/grid/polar_grid.h"
+#include "render/grid/polar_table.h"
+#include "render/numeric/numeric.h"
+#include "render/pass/bulk_pass.h"
+#include "render/pass/draw_pool.h"
 #include "throw_message.h"
 
 namespace kestrune {

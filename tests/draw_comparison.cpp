@@ -13,7 +13,7 @@
 
 #include "panel/errors.h"
 #include "reference/reference_draws.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

@@ -12,7 +12,7 @@
 
 #include "panel/errors.h"
 #include "panel/panel.h"
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

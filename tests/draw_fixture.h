@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "render/drawing.h"
-#include "render/picture.h"
+#include "render/draws/drawing.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

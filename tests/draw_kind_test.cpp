@@ -12,7 +12,7 @@
 #include "cli/options.h"
 #include "record/fields_doc.h"
 #include "record/params.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 #include "renderer_process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and the levels and decisions next to every rounding boundary of every
 // scale the draws use. The figures found (largest difference, smallest
 // margin that still passes) are printed and recorded in the test's XML.
-#include "render/fast_sine.h"
+#include "render/fastpath/fast_sine.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "render/grating.h"
-#include "render/k_draw.h"
-#include "render/numeric.h"
-#include "render/p_draw.h"
-#include "render/phi_draw.h"
-#include "render/phi_rules.h"
-#include "render/polar_table.h"
-#include "render/slot_terms.h"
-#include "render/workspace.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/p_draw.h"
+#include "render/draws/phi_draw.h"
+#include "render/draws/phi_rules.h"
+#include "render/grid/polar_table.h"
+#include "render/grid/slot_terms.h"
+#include "render/numeric/grating.h"
+#include "render/numeric/numeric.h"
+#include "render/pass/workspace.h"
 
 namespace kestrune {
 namespace {

@@ -2,7 +2,7 @@
 // tests that show every list of the draws follows that table. Linked into a
 // renderer, a Python module and a test program built for them alone.
 #include "panel/field_table.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 namespace {

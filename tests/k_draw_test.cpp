@@ -1,4 +1,4 @@
-#include "render/k_draw.h"
+#include "render/draws/k_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "field_texts.h"
 #include "panel/field_table.h"
 #include "panel/panel.h"
-#include "render/numeric.h"
-#include "render/polar_grid.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
 #include "throw_message.h"
 
 namespace kestrune {

@@ -1,6 +1,6 @@
 // The averaging of a pixel's samples: the sRGB tables, the mean's rounding,
 // and what it makes of a drawn figure's edges.
-#include "render/light.h"
+#include "render/surface/light.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "render/drawing.h"
-#include "render/picture.h"
-#include "render/sampled_draws.h"
+#include "render/draws/drawing.h"
+#include "render/draws/sampled_draws.h"
+#include "render/surface/picture.h"
 
 namespace kestrune::light {
 namespace {

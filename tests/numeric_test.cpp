@@ -1,4 +1,4 @@
-#include "render/numeric.h"
+#include "render/numeric/numeric.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <type_traits>
 
 #include "picture/picture_file.h"
-#include "render/faults.h"
-#include "render/polar_grid.h"
-#include "render/surface.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/faults.h"
+#include "render/surface/surface.h"
 #include "throw_message.h"
 
 namespace kestrune {

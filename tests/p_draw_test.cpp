@@ -1,4 +1,4 @@
-#include "render/p_draw.h"
+#include "render/draws/p_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "field_texts.h"
 #include "panel/field_table.h"
 #include "panel/panel.h"
-#include "render/k_draw.h"
-#include "render/numeric.h"
-#include "render/polar_grid.h"
+#include "render/draws/k_draw.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
 #include "throw_message.h"
 
 namespace kestrune {

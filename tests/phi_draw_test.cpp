@@ -1,4 +1,4 @@
-#include "render/phi_draw.h"
+#include "render/draws/phi_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include "field_texts.h"
 #include "panel/field_table.h"
 #include "panel/panel.h"
-#include "render/bulk_pass.h"
-#include "render/k_draw.h"
-#include "render/numeric.h"
-#include "render/p_draw.h"
-#include "render/phi_rules.h"
-#include "render/polar_grid.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/p_draw.h"
+#include "render/draws/phi_rules.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
+#include "render/pass/bulk_pass.h"
 #include "throw_message.h"
 
 namespace kestrune {

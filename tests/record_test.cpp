@@ -12,11 +12,11 @@
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/record_file.h"
-#include "render/draws.h"
-#include "render/faults.h"
-#include "render/fpu.h"
-#include "render/k_draw.h"
-#include "render/phi_draw.h"
+#include "render/draws/draws.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/phi_draw.h"
+#include "render/numeric/faults.h"
+#include "render/numeric/fpu.h"
 #include "throw_message.h"
 
 namespace kestrune {

@@ -12,9 +12,9 @@
 
 #include "panel/panel.h"
 #include "picture/picture_format.h"
-#include "render/k_draw.h"
-#include "render/p_draw.h"
-#include "render/phi_draw.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/p_draw.h"
+#include "render/draws/phi_draw.h"
 #include "renderer_process.h"
 
 namespace {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "render/fast_sine.h"
-#include "render/grating.h"
-#include "render/numeric.h"
-#include "render/phi_rules.h"
-#include "render/sample_grid.h"
-#include "render/sampled_polar.h"
-#include "render/sampling.h"
+#include "render/draws/phi_rules.h"
+#include "render/fastpath/fast_sine.h"
+#include "render/grid/sample_grid.h"
+#include "render/grid/sampled_polar.h"
+#include "render/grid/sampling.h"
+#include "render/numeric/grating.h"
+#include "render/numeric/numeric.h"
 
 // sleef.h declares the AVX2 functions only to code compiled for AVX.
 extern "C" __m256d Sleef_atand4_u10avx2(__m256d);

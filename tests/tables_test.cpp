@@ -8,9 +8,9 @@
 #include <cstring>
 #include <span>
 
-#include "render/polar_grid.h"
-#include "render/polar_table.h"
-#include "render/shifted_angles.h"
+#include "render/grid/polar_grid.h"
+#include "render/grid/polar_table.h"
+#include "render/grid/shifted_angles.h"
 
 namespace kestrune {
 namespace {

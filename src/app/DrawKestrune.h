@@ -12,8 +12,8 @@
 
 #include "panel/field_table.h"
 #include "panel/panel.h"
-#include "render/drawing.h"
-#include "render/draws.h"
+#include "render/draws/drawing.h"
+#include "render/draws/draws.h"
 
 class QAction;
 class QFileDialog;

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 class TImage : public QWidget {
 public:

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "record/record.h"
-#include "render/draws.h"
-#include "render/picture.h"
+#include "render/draws/draws.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

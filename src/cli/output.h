@@ -7,7 +7,7 @@
 
 #include "picture/picture_file.h"
 #include "picture/picture_format.h"
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

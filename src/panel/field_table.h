@@ -1,7 +1,7 @@
 // The 37 fields of the parameter panel: default texts, names, captions and
 // units. Front ends print and parse fields through this one table; the draws
 // name the fields they read and write by the constants in `field`, and what
-// each draw makes of a field is in the draw kinds' table (render/draws.h).
+// each draw makes of a field is in the draw kinds' table (render/draws/draws.h).
 #pragma once
 
 #include <optional>

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "picture/rgb_rows.h"
-#include "render/surface.h"
-#include "render/workspace.h"
+#include "render/pass/workspace.h"
+#include "render/surface/surface.h"
 
 namespace kestrune {
 

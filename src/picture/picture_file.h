@@ -9,7 +9,7 @@
 
 #include "panel/errors.h"
 #include "picture/picture_format.h"
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "render/surface.h"
-#include "render/workspace.h"
+#include "render/pass/workspace.h"
+#include "render/surface/surface.h"
 
 namespace kestrune {
 

@@ -19,7 +19,7 @@
 
 #include "picture/picture_format.h"
 #include "picture/rgb_rows.h"
-#include "render/surface.h"
+#include "render/surface/surface.h"
 
 namespace kestrune {
 

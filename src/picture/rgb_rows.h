@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "render/surface.h"
+#include "render/surface/surface.h"
 
 namespace kestrune {
 

@@ -31,8 +31,8 @@
 #include "record/record_file.h"
 #include "record/sampling_options.h"
 #include "record/verify.h"
-#include "render/draws.h"
-#include "render/faults.h"
+#include "render/draws/draws.h"
+#include "render/numeric/faults.h"
 #include "sweep/sweep.h"
 #include "version/version.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

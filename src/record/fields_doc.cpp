@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "panel/field_table.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

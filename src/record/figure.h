@@ -14,7 +14,7 @@
 #include "panel/panel.h"
 #include "record/draw_run.h"
 #include "record/record.h"
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

@@ -14,7 +14,7 @@
 namespace kestrune {
 
 // Size, Supersample, Average and Depth are a record's sampling
-// (render/sampling.h): "size", "supersample", "average", "depth".
+// (render/grid/sampling.h): "size", "supersample", "average", "depth".
 enum class KeyKind { Field, Type, Mask, Draws, Size, Supersample, Average, Depth };
 
 struct Key {

@@ -5,7 +5,7 @@
 
 #include "panel/field_table.h"
 #include "record/shown_text.h"
-#include "render/faults.h"
+#include "render/numeric/faults.h"
 
 namespace kestrune {
 

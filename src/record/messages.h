@@ -10,7 +10,7 @@
 #include "panel/errors.h"
 #include "panel/panel.h"
 #include "picture/picture_file.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

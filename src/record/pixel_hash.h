@@ -12,7 +12,7 @@
 #include <string>
 
 #include "record/figure.h"
-#include "render/picture.h"
+#include "render/surface/picture.h"
 
 namespace kestrune {
 

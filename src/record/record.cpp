@@ -4,7 +4,7 @@
 
 #include "record/keys.h"
 #include "record/shown_text.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "panel/panel.h"
-#include "render/sampling.h"
+#include "render/grid/sampling.h"
 
 namespace kestrune {
 
@@ -22,7 +22,7 @@ struct Record {
     MemoryPanel panel;               // before the first draw
     int spiralType = 0;              // the spiral type: 0 or 1 (SpiralType)
     int regionMask = 1;              // the region mask: 0, 1 or 2 (RegionMask)
-    std::vector<std::string> draws;  // draw kinds' names (render/draws.h), in order
+    std::vector<std::string> draws;  // draw kinds' names (render/draws/draws.h), in order
     Sampling sampling;               // the figure's size, samples and depth; the window's by default
 };
 

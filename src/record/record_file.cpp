@@ -5,7 +5,7 @@
 #include "panel/field_table.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace kestrune {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/sampling.h"
+#include "render/grid/sampling.h"
 
 namespace kestrune {
 

@@ -17,7 +17,7 @@
 #include "cli/options.h"
 #include "cli/output.h"
 #include "record/keys.h"
-#include "render/draws.h"
+#include "render/draws/draws.h"
 
 namespace {
 

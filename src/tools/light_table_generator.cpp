@@ -1,5 +1,5 @@
 // kestrune-light FOLDER: works out the sRGB tables the averaging of
-// supersampled figures uses (render/light.h) and writes each into FOLDER.
+// supersampled figures uses (render/surface/light.h) and writes each into FOLDER.
 //
 // The tables are worked out here once, with MPFR (every value correctly
 // rounded, so any machine builds the same bytes), and embedded: the program

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "render/polar_table.h"
-#include "render/shifted_angles.h"
+#include "render/grid/polar_table.h"
+#include "render/grid/shifted_angles.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "app/DrawKestrune.h"
 #include "app/t_radio_group.h"
 #include "panel/panel.h"
-#include "render/k_draw.h"
+#include "render/draws/k_draw.h"
 
 // A control of the window by its object name, its stored name ("Button1",
 // "Edit3", "save1" ...), as tools find it; a missing one ends the test.

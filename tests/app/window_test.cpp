@@ -16,7 +16,7 @@
 #include "app/t_image.h"
 #include "app/t_radio_group.h"
 #include "panel/field_table.h"
-#include "render/phi_draw.h"
+#include "render/draws/phi_draw.h"
 #include "window_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "reference/reference_draws.h"
 #include "reference/sampled_reference.h"
-#include "render/k_draw.h"
-#include "render/numeric.h"
-#include "render/polar_grid.h"
+#include "render/draws/k_draw.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
 
 namespace kestrune::reference {
 

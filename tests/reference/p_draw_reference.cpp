@@ -1,8 +1,8 @@
 #include "reference/reference_draws.h"
 #include "reference/sampled_reference.h"
-#include "render/numeric.h"
-#include "render/p_draw.h"
-#include "render/polar_grid.h"
+#include "render/draws/p_draw.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
 
 namespace kestrune::reference {
 

@@ -1,8 +1,8 @@
 #include "reference/reference_draws.h"
 #include "reference/sampled_reference.h"
-#include "render/numeric.h"
-#include "render/phi_rules.h"
-#include "render/polar_grid.h"
+#include "render/draws/phi_rules.h"
+#include "render/grid/polar_grid.h"
+#include "render/numeric/numeric.h"
 
 namespace kestrune::reference {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "panel/errors.h"
-#include "render/drawing.h"
+#include "render/draws/drawing.h"
 
 namespace kestrune::reference {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "render/light.h"
-#include "render/numeric.h"
-#include "render/p_draw.h"
-#include "render/sample_grid.h"
+#include "render/draws/p_draw.h"
+#include "render/grid/sample_grid.h"
+#include "render/numeric/numeric.h"
+#include "render/surface/light.h"
 
 namespace kestrune::reference {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "render/drawing.h"
-#include "render/k_draw.h"
-#include "render/phi_rules.h"
+#include "render/draws/drawing.h"
+#include "render/draws/k_draw.h"
+#include "render/draws/phi_rules.h"
 
 namespace kestrune::reference {
 

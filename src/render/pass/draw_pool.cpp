@@ -1,0 +1,107 @@
+#include "render/pass/draw_pool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrune {
+
+DrawPool& DrawPool::shared() {
+    // Never destroyed: in a forked process its condition variables still
+    // count the parent's waiting helpers, and destroying them would wait
+    // forever at exit; and at exit the helpers are left waiting instead of
+    // being woken and joined, which would end every process with a thread's
+    // exit.
+    static DrawPool& pool =
+        *new DrawPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 15));
+    return pool;
+}
+
+DrawPool::DrawPool(int helpers) : owner_(::getpid()) {
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
+}
+
+DrawPool::~DrawPool() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void DrawPool::run(int count, const Job& job) {
+    // A fork copies the pool but none of its threads (a Python process pool
+    // forks its workers): waiting for them would never end.
+    if (::getpid() != owner_) {
+        for (int i = 0; i < count; ++i) job(i);
+        return;
+    }
+    std::lock_guard runGuard(runLock_);
+    {
+        std::lock_guard guard(lock_);
+        job_ = &job;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        open_ = true;
+        // A helper computes under the caller's control words, so its
+        // roundings are the caller's.
+        callerWords_ = fpu::current();
+        ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    // Every index is handed out: a helper that has not joined by now stays
+    // out, and only those at work are waited for. So a helper slow to wake
+    // (a fresh one, or one on a busy machine) never holds up the caller.
+    std::unique_lock guard(lock_);
+    open_ = false;
+    finished_.wait(guard, [this] { return joined_ == 0; });
+    job_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void DrawPool::work() {
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+        try {
+            (*job_)(i);
+        } catch (...) {
+            keepFailure(i, std::current_exception());
+        }
+    }
+}
+
+void DrawPool::keepFailure(int index, std::exception_ptr failure) {
+    // Hands out no further index: the threads leave the job after the one
+    // each is in.
+    next_.store(count_, std::memory_order_relaxed);
+    std::lock_guard guard(lock_);
+    if (!failure_ || index < failureIndex_) {
+        failure_ = std::move(failure);
+        failureIndex_ = index;
+    }
+}
+
+void DrawPool::helperLoop() {
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock guard(lock_);
+            wake_.wait(guard, [&] { return stopping_ || (open_ && generation_ != seen); });
+            if (stopping_) return;
+            seen = generation_;
+            ++joined_;
+            fpu::load(callerWords_);
+        }
+        work();
+        {
+            std::lock_guard guard(lock_);
+            --joined_;
+        }
+        finished_.notify_one();
+    }
+}
+
+}  // namespace kestrune
