@@ -1,0 +1,97 @@
+// Sweeps for Python: the combinations of sweep axes in the renderer's
+// order, and one combination rendered from the base record as the
+// renderer's sweep renders it.
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "binding.h"
+#include "sweep/sweep.h"
+
+namespace kestrune::python {
+
+namespace {
+
+using SamplingTuple = std::tuple<int, int, std::string, int>;  // size, supersample, average, depth
+
+// One figure of a sweep: the record its combination made of the base (its
+// texts and selections; the draws are the base's) and what it left.
+struct SweepFigureState {
+    std::vector<py::bytes> texts;
+    int spiralType = 0;
+    int regionMask = 1;
+    SamplingTuple sampling;  // the base's, or the combination's where it sweeps one
+    RenderResult result;
+};
+
+// An axis is a name with its values as `--sweep` takes them
+// ("250:1000:250", "V1,V2") or as a list of texts, which may hold commas.
+class SweepOrder {
+public:
+    using Values = std::variant<std::string, std::vector<std::string>>;
+
+    explicit SweepOrder(const std::vector<std::pair<std::string, Values>>& axes) {
+        std::vector<SweepAxis> parsed;
+        for (const auto& [name, values] : axes) {
+            if (const auto* spec = std::get_if<std::string>(&values)) {
+                parsed.push_back(SweepAxis::parse(name + "=" + *spec, KeySet::SweepKeys));
+            } else {
+                parsed.push_back(
+                    SweepAxis::of(name, std::get<std::vector<std::string>>(values), KeySet::SweepKeys));
+            }
+        }
+        sweep_ = Sweep(std::move(parsed));
+    }
+    std::uint64_t size() const { return sweep_.size(); }
+    std::vector<py::bytes> valuesAt(std::uint64_t i) const {
+        if (i >= sweep_.size()) throw py::index_error();
+        std::vector<py::bytes> values;
+        for (const std::string& v : sweep_.valuesAt(i)) values.emplace_back(v);
+        return values;
+    }
+    SweepFigureState render(const RecordState& base, std::uint64_t i, const py::object& progress) const {
+        if (i >= sweep_.size()) throw py::index_error();
+        const Record start = recordOf(base);
+        // The image is made before the draw, at the combination's own sampling.
+        const Sampling sampling = sweep_.apply(start, sweep_.valuesAt(i)).sampling;
+        SweepFigure done;
+        SweepFigureState out;
+        out.sampling = {sampling.size, sampling.supersample, std::string(averagingName(sampling.averaging)),
+                        sampling.depth};
+        out.result = rendered(sampling, progress, [&](const Picture::ProgressSink& sink) {
+            done = renderSweepFigure(sweep_, start, i, sink);
+            return std::move(done.figure);
+        });
+        for (int n = 1; n <= kFieldCount; ++n) out.texts.emplace_back(done.record.panel.text(n));
+        out.spiralType = done.record.spiralType;
+        out.regionMask = done.record.regionMask;
+        return out;
+    }
+
+private:
+    Sweep sweep_;
+};
+
+}  // namespace
+
+void bindSweeps(py::module_& m) {
+    py::class_<SweepFigureState>(m, "SweepFigure")
+        .def_readonly("texts", &SweepFigureState::texts)
+        .def_readonly("spiral_type", &SweepFigureState::spiralType)
+        .def_readonly("region_mask", &SweepFigureState::regionMask)
+        .def_readonly("sampling", &SweepFigureState::sampling)
+        .def_readonly("result", &SweepFigureState::result);
+    py::class_<SweepOrder>(m, "SweepOrder")
+        .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
+        .def("__len__", &SweepOrder::size)
+        .def("values_at", &SweepOrder::valuesAt, py::arg("index"))
+        .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"),
+             py::arg("progress") = py::none());
+}
+
+}  // namespace kestrune::python
