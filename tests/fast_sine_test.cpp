@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
-#include <sleef.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "fast_sine_fixture.h"
 #include "panel/panel.h"
 #include "render/draws/k_draw.h"
 #include "render/draws/p_draw.h"
@@ -37,49 +37,7 @@ namespace {
 
 using fastsine::Path;
 
-// An MPFR number of 256 bits, freed with its scope.
-class Big {
-public:
-    Big() { mpfr_init2(v_, 256); }
-    ~Big() { mpfr_clear(v_); }
-    Big(const Big&) = delete;
-    Big& operator=(const Big&) = delete;
-    mpfr_ptr operator*() { return v_; }
-
-private:
-    mpfr_t v_;
-};
-
-std::vector<Path> fastPaths() {
-    std::vector<Path> paths{Path::Baseline};
-    if (fastsine::bestPath() == Path::Avx2) paths.push_back(Path::Avx2);
-    return paths;
-}
-
-const char* nameOf(Path path) { return path == Path::Avx2 ? "AVX2" : "baseline"; }
-
 // ---- The bounds the fast path rests on ----------------------------------
-
-}  // namespace
-}  // namespace kestrune
-
-// sleef.h declares the AVX2 functions only to code compiled for AVX.
-extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
-extern "C" __m256d Sleef_logd4_u10avx2(__m256d);
-
-namespace kestrune {
-namespace {
-
-__attribute__((target("avx2,fma"))) double sleefAvx2(double y) {
-    const __m256d v = _mm256_set1_pd(y);
-    return _mm256_cvtsd_f64(Sleef_sind4_u35avx2(v));
-}
-
-__attribute__((target("avx2,fma"))) double sleefLogAvx2(double v) {
-    return _mm256_cvtsd_f64(Sleef_logd4_u10avx2(_mm256_set1_pd(v)));
-}
-
-double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u35sse2(_mm_set1_pd(y))); }
 
 // SLEEF's sine as the kernels take it (its 3.5-ULP version) on the reduced
 // arguments they give it (|y| ≤ π/2 and a little), within 3.5 ULP of
@@ -88,21 +46,12 @@ double sleefSse2(double y) { return _mm_cvtsd_f64(Sleef_sind2_u35sse2(_mm_set1_p
 TEST(FastSine, SleefSineWithinItsBound) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> reduced(-1.5707963267948966 - 1e-9, 1.5707963267948966 + 1e-9);
-    Big exact;
     double worst = 0;
     for (int i = 0; i < 200000; ++i) {
         double y = reduced(random);
         if (i % 4 == 0) y = std::ldexp(y, -static_cast<int>(random() % 60));  // near 0 as well
-        mpfr_set_d(*exact, y, MPFR_RNDN);
-        mpfr_sin(*exact, *exact, MPFR_RNDN);
-        const double truth = mpfr_get_d(*exact, MPFR_RNDN);
-        const double ulp = std::ldexp(1.0, std::ilogb(truth) - 52);
         for (Path path : fastPaths()) {
-            const double s = path == Path::Avx2 ? sleefAvx2(y) : sleefSse2(y);
-            mpfr_set_d(*exact, y, MPFR_RNDN);
-            mpfr_sin(*exact, *exact, MPFR_RNDN);
-            mpfr_sub_d(*exact, *exact, s, MPFR_RNDN);
-            const double error = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / ulp;
+            const double error = ulpsFrom(mpfr_sin, y, sleefSine(path, y));
             worst = std::max(worst, error);
             ASSERT_LE(error, 3.5) << "y " << y << ", " << nameOf(path);
         }
@@ -155,28 +104,17 @@ TEST(FastSine, FsinFollowsItsModelOnThisCpu) {
               << " x 2^-64; from sin x, " << worstRatio << " of the bound\n";
 }
 
-double sleefLogSse2(double v) { return _mm_cvtsd_f64(Sleef_logd2_u10sse2(_mm_set1_pd(v))); }
-
 // SLEEF's logarithm over the quotients r / a the terms take (2^−23 … 2^41),
 // within 1 ULP of MPFR's, as logTerms' bound takes.
 TEST(FastSine, SleefLogWithinOneUlp) {
     std::mt19937_64 random(13);
-    Big exact;
     double worst = 0;
     for (int i = 0; i < 200000; ++i) {
         const double v = std::ldexp(1 + static_cast<double>(random() >> 12) / 0x1p52,
                                     static_cast<int>(random() % 64) - 23);
-        mpfr_set_d(*exact, v, MPFR_RNDN);
-        mpfr_log(*exact, *exact, MPFR_RNDN);
-        const double truth = mpfr_get_d(*exact, MPFR_RNDN);
-        if (truth == 0) continue;
-        const double ulp = std::ldexp(1.0, std::ilogb(truth) - 52);
+        if (exactly(mpfr_log, v) == 0) continue;
         for (Path path : fastPaths()) {
-            const double l = path == Path::Avx2 ? sleefLogAvx2(v) : sleefLogSse2(v);
-            mpfr_set_d(*exact, v, MPFR_RNDN);
-            mpfr_log(*exact, *exact, MPFR_RNDN);
-            mpfr_sub_d(*exact, *exact, l, MPFR_RNDN);
-            const double error = std::fabs(mpfr_get_d(*exact, MPFR_RNDN)) / ulp;
+            const double error = ulpsFrom(mpfr_log, v, sleefLog(path, v));
             worst = std::max(worst, error);
             ASSERT_LE(error, 1.0) << "v " << v << ", " << nameOf(path);
         }
@@ -640,10 +578,9 @@ TEST(FastSine, FormedAsTheDrawsFormThemTheFastAnswerIsTheX87s) {
 // The margin is what keeps the answers exact: without it the same
 // arguments find answers unlike the x87's.
 TEST(FastSine, WithoutTheMarginAnswersDiffer) {
-    fastsine::testing::setMargin(0);
+    const UseMargin none(0);
     const Findings found = acrossBoundaries(fastsine::bestPath(), fastsine::margin());
     const Findings formed = acrossBoundaries(fastsine::bestPath(), fastsine::margin(), true);
-    fastsine::testing::setMargin(fastsine::kMargin);
     report("margin 0", found);
     report("margin 0, formed", formed);
     EXPECT_GT(found.mismatches, 0);
@@ -669,9 +606,8 @@ TEST(FastSine, FromAQuadrantTheFastAnswerIsTheX87s) {
             EXPECT_LT(found.smallestPassingMargin, fastsine::kMargin / 1000) << name;
         }
     }
-    fastsine::testing::setMargin(0);
+    const UseMargin none(0);
     const Findings bare = acrossBoundaries(fastsine::bestPath(), fastsine::margin(), true, Kernels::Quadrant);
-    fastsine::testing::setMargin(fastsine::kMargin);
     report("quadrant, margin 0", bare);
     EXPECT_GT(bare.mismatches, 0);
 }
@@ -727,10 +663,9 @@ TEST(FastSine, NextToTheClassificationsBoundariesTheBandIsTheX87s) {
             }
         }
     }
-    fastsine::testing::setMargin(0);
+    const UseMargin none(0);
     const Findings bare =
         acrossBoundaries(fastsine::bestPath(), fastsine::margin(), false, Kernels::Quadrant, kBandQuantisers);
-    fastsine::testing::setMargin(fastsine::kMargin);
     report("bands, margin 0", bare);
     EXPECT_GT(bare.mismatches, 0);
 }
@@ -772,13 +707,12 @@ struct Case {
 
 // The pixels and texts a draw leaves on the given path.
 std::pair<std::vector<std::uint32_t>, std::vector<std::string>> drawOn(Path path, const Case& c) {
-    fastsine::usePath(path);
+    const UsePath use(path);
     MemoryPanel panel;
     for (const auto& [n, text] : c.edits) panel.setText(n, text);
     Picture picture;
     Drawing drawing{panel, picture, SpiralType{c.type}, RegionMask::InsideRadius};
     c.draw(drawing);
-    fastsine::usePath(fastsine::bestPath());
     const std::uint32_t* bits = picture.surface()->bits();
     std::vector<std::string> texts;
     for (int n = 1; n <= 37; ++n) texts.push_back(panel.text(n));
@@ -829,7 +763,7 @@ TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
     constexpr int side = fastsine::kQuadrantSide;
     std::vector<double> hi(side), slack(side);
     for (Path path : fastPaths()) {
-        fastsine::usePath(path);
+        const UsePath use(path);
         for (const TermCase& c : cases) {
             Scratch scratch;
             const fastsine::RadialTerm quadrant = SlotTerms(scratch, g, c.x87Term, c.kind).fast();
@@ -867,7 +801,6 @@ TEST(FastSine, AQuadrantsTermsAreThoseOfItsWholeColumns) {
         }
         EXPECT_EQ(unlike, 0) << nameOf(path) << ", negated";
     }
-    fastsine::usePath(fastsine::bestPath());
 }
 
 // Two gratings that share a take one set of logarithms, each scaled by its
@@ -893,7 +826,7 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
     };
     constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     for (Path path : fastPaths()) {
-        fastsine::usePath(path);
+        const UsePath use(path);
         for (const auto& [g1, g2] : pairs) {
             Workspace room(std::size_t{8} << 20);  // both sets of terms at once
             Scratch scratch(room);
@@ -909,7 +842,6 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
             }
         }
     }
-    fastsine::usePath(fastsine::bestPath());
 }
 
 // The code quadrantCells must give a row from each grating's decision as
@@ -945,7 +877,7 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     int unlike = 0, undecided = 0, compared = 0;
     constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     for (Path path : fastPaths()) {
-        fastsine::usePath(path);
+        const UsePath use(path);
         for (const Pair& pair : pairs) {
             Workspace room(std::size_t{8} << 20);  // both sets of terms at once
             Scratch scratch(room);
@@ -980,7 +912,6 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
             }
         }
     }
-    fastsine::usePath(fastsine::bestPath());
     std::cout << compared << " codes, " << undecided << " with a grating undecided\n";
     EXPECT_EQ(unlike, 0);
     EXPECT_GT(undecided, 1000);
