@@ -49,6 +49,7 @@ expect() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/a.png" "$work/b.txt"
+mkdir "$work/kits"
 
 expect "kestrune-render --dr" "--draw"
 expect "kestrune-render --draw " "k p phi"
@@ -65,9 +66,10 @@ expect "kestrune-render --format " "bmp png"
 expect "kestrune-render --mask " "0 1 2"
 expect "kestrune-render --type " "0 1"
 expect "kestrune-render --shard " ""
-expect "kestrune-render --out $work/" "$work/a.png $work/b.txt"
+expect "kestrune-render --out $work/" "$work/a.png $work/b.txt $work/kits"
 expect "kestrune-render --params $work/a" "$work/a.png"
 expect "kestrune-render --manifest=$work/b" "$work/b.txt"
+expect "kestrune-render --kit $work/" "$work/kits"
 # An option given at most once is not offered again; a repeatable one is.
 expect "kestrune-render --out x.png --o" ""
 expect "kestrune-render --out=x.png --format png --f" "--fields"

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 folders=("$@")
-[ ${#folders[@]} -gt 0 ] || folders=(src/app src/cli src/panel src/picture src/python src/record src/render src/sweep src/tools)
+[ ${#folders[@]} -gt 0 ] || folders=(src/app src/cli src/kit src/panel src/picture src/python src/record src/render src/sweep src/tools)
 
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "tidy: $build/compile_commands.json is missing; configure and build first (cmake --preset default)" >&2

@@ -5,6 +5,7 @@
 
 #include "cli/draw_progress.h"
 #include "cli/figure_files.h"
+#include "cli/kit_run.h"
 #include "cli/options.h"
 #include "cli/sweep_run.h"
 #include "record/fields_doc.h"
@@ -101,5 +102,6 @@ int main(int argc, char** argv) {
     }
     for (const std::string& note : options.aliasNotes())
         std::cerr << "kestrune-render: note: " << note << "\n";
+    if (options.isKit()) return kestrune::runKit(options);
     return options.isSweep() ? sweep(options) : render(options);
 }

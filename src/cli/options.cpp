@@ -192,19 +192,29 @@ const OptionSpec kOptions[] = {
      }},
     {"--ppd", "P", true,
      "pixels per degree at the screen's centre; with --deg D\n"
-     "the size is P × D, which must be a whole number",
+     "the size is P × D, which must be a whole number. With\n"
+     "--kit, MIN:MAX: the range its ladder spans (20:130)",
      [](Options& o, const std::string& v) { o.ppdText = v; }},
     {"--deg", "D", true, "the figure's width in degrees of visual angle (with --ppd)",
      [](Options& o, const std::string& v) { o.degText = v; }},
     {"--supersample", "S", true,
      "S × S samples a pixel (1 to 8), each pixel their mean",
-     [](Options& o, const std::string& v) { setSampling(o, "supersample", v); }},
+     [](Options& o, const std::string& v) {
+         setSampling(o, "supersample", v);
+         o.supersampleGiven = true;
+     }},
     {"--average", "linear|encoded", true,
      "average the samples in linear light (default) or the\n"
      "bytes themselves (a display linearised by a lookup table)",
-     [](Options& o, const std::string& v) { setSampling(o, "average", v); }},
+     [](Options& o, const std::string& v) {
+         setSampling(o, "average", v);
+         o.averageGiven = true;
+     }},
     {"--depth", "8|16", true, "bits a channel; 16 keeps the averages (PNG only)",
-     [](Options& o, const std::string& v) { setSampling(o, "depth", v); }},
+     [](Options& o, const std::string& v) {
+         setSampling(o, "depth", v);
+         o.depthGiven = true;
+     }},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
      "error, as far as the draws had painted it",
@@ -234,6 +244,20 @@ const OptionSpec kOptions[] = {
      "draw is a usage error",
      [](Options& o, const std::string&) { o.resume = true; }},
     {"--shard", "K/N", true, "render only the sweep's figures whose index mod N is K", setShard},
+    {"--kit", "DIR", true,
+     "write a kit for online experiments into DIR: for each\n"
+     "figure a ladder of sizes whose pixels per degree run\n"
+     "over --ppd MIN:MAX in steps of at most --step percent,\n"
+     "each a PNG in DIR/rungs named by its pixels' SHA-256,\n"
+     "and DIR/kit.json; needs --deg. Anti-aliased (default\n"
+     "--supersample 4), 8 bits; with --sweep, --out is the\n"
+     "figures' id pattern ({index} by default)",
+     [](Options& o, const std::string& v) {
+         if (v.empty()) throw UsageError{"--kit needs a folder"};
+         o.kit = v;
+     }},
+    {"--step", "PCT", true, "a kit's largest step between sizes, in percent (3)",
+     [](Options& o, const std::string& v) { o.stepText = v; }},
     {"--verify", "FILE...", false,
      "check each record or PNG against itself: the figure\n"
      "its record makes, the SHA-256 it carries and, for a\n"
@@ -365,14 +389,69 @@ void finishSize(Options& o) {
     }
 }
 
+// What a kit cannot take: each rung is a PNG in the kit's folder with its
+// record, at a size of the ladder, 8 bits a channel; its figures' ids come
+// from --out.
+void refuseForKit(const Options& o) {
+    const auto refuse = [](bool given, const std::string& why) {
+        if (given) throw UsageError{why};
+    };
+    refuse(o.sizeText.has_value(),
+           "--kit gives each rung its size from --ppd and --deg; --size would fix it");
+    refuse(o.depthGiven && o.sampling.depth == 16,
+           "--depth 16 with --kit: a kit's rungs are 8 bits a channel, which is what a browser shows");
+    refuse(o.format.has_value(), "--kit writes PNG rungs; --format has nothing to choose");
+    refuse(o.dpi != 0, "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
+    refuse(o.recordFile.has_value(),
+           "--kit puts each rung's record into its PNG and kit.json; --record is not taken");
+    refuse(o.manifest.has_value() || o.shard.has_value() || o.resume,
+           "--kit takes no --manifest, --shard or --resume: it resumes by itself, keeping the rungs it finds "
+           "done");
+    refuse(o.printPanel, "--panel prints one panel; --kit writes kit.json");
+    refuse(o.keepPartial, "--keep-partial with --kit: a kit holds only whole figures");
+    refuse(o.out == "-", "--out with --kit is the figures' id pattern, not a file");
+    if (sweptAxis(o, KeyKind::Size))
+        throw UsageError{"--kit gives each rung its size; --sweep size would fix it"};
+    if (sweptAxis(o, KeyKind::Depth))
+        throw UsageError{
+            "--kit draws 8 bits a channel, which is what a browser shows; --sweep depth is not taken"};
+}
+
+// A kit: its ladder, its sampling (anti-aliased unless --supersample says
+// otherwise, whatever a loaded record's), and its figures' ids.
+void finishKit(Options& o) {
+    if (o.stepText && !o.isKit()) throw UsageError{"--step needs --kit"};
+    if (!o.isKit()) return;
+    refuseForKit(o);
+    if (!o.degText) throw UsageError{"--kit needs --deg D, the figure's width in degrees"};
+    o.ladder = usage([&] { return ladderOf(kCommandLine, {*o.degText, o.ppdText, o.stepText, true}); });
+    Sampling sampling;
+    sampling.supersample = o.supersampleGiven ? o.sampling.supersample : 4;
+    sampling.averaging = o.averageGiven ? o.sampling.averaging : Averaging::Linear;
+    o.sampling = sampling;
+    try {
+        o.sweep = Sweep(o.sweepAxes);
+        o.outPattern.emplace(o.out.value_or("{index}"), o.sweep, "--out");
+        checkNames({&*o.outPattern}, o.sweep);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError{e.what()};
+    }
+    checkCarried(o, Carrier::Png, "a kit's rungs cannot carry it");
+}
+
+void defaultDraws(Options& o) {
+    if (!o.draws.empty()) return;
+    for (const std::string& name : o.recordDraws.value_or(std::vector<std::string>{"k"})) {
+        o.draws.push_back(drawNamed(name));
+    }
+}
+
 // What holds only for the options together.
 void finish(Options& o) {
+    defaultDraws(o);
+    finishKit(o);
+    if (o.isKit()) return;
     finishSize(o);
-    if (o.draws.empty()) {
-        for (const std::string& name : o.recordDraws.value_or(std::vector<std::string>{"k"})) {
-            o.draws.push_back(drawNamed(name));
-        }
-    }
     finishSweep(o);
     checkOut(o);
     if (o.printPanel && o.out == "-") {

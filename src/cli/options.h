@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/ladder.h"
 #include "panel/panel.h"
 #include "picture/picture_format.h"
 #include "record/draw_run.h"
@@ -41,6 +42,7 @@ struct Options {
     bool keepPartial = false;
     std::uint32_t dpi = 0;                                  // --dpi: a PNG's physical size; 0 for none
     std::optional<std::string> sizeText, ppdText, degText;  // as typed
+    bool supersampleGiven = false, averageGiven = false, depthGiven = false;
     Sampling sampling;  // --size (or --ppd with --deg), --supersample, --average, --depth; else a record's
     std::optional<std::string> recordFile;  // --record: a file, or a pattern in a sweep
     std::vector<SweepAxis> sweepAxes;
@@ -49,6 +51,9 @@ struct Options {
     std::optional<Shard> shard;
     std::optional<std::string> manifest;
     bool resume = false;
+    std::optional<std::string> kit;        // --kit DIR
+    std::optional<std::string> stepText;   // --step PCT, as typed
+    Ladder ladder;                         // a kit's, from --deg, --ppd and --step
     std::optional<Replay> replay;          // the last --params, when it carries a checksum
     std::vector<std::string> verifyFiles;  // --verify FILE...
     bool printPanel = false;
@@ -62,6 +67,7 @@ struct Options {
     // the draws, as a record.
     Record record() const;
     bool isSweep() const { return !sweepAxes.empty(); }
+    bool isKit() const { return kit.has_value(); }
     bool isVerify() const { return !verifyFiles.empty(); }
     // A line for each field typed by an alias that a draw of the run reads
     // as something else (messages.h, aliasNote).

@@ -68,7 +68,7 @@ std::vector<std::string> drawNames() {
     return names;
 }
 
-// What an option's value completes to: "@file", "@fields", "@keys" (names
+// What an option's value completes to: "@file", "@dir", "@fields", "@keys" (names
 // followed by "="), or the words themselves; "" for nothing.
 std::string valueWords(const OptionSummary& option) {
     if (option.name == "--set") return "@fields";
@@ -76,6 +76,7 @@ std::string valueWords(const OptionSummary& option) {
     if (option.name == "--draw") return joined(drawNames());
     if (option.name == "--format") return joined(formatNames(option.value));
     if (option.value == "FILE") return "@file";
+    if (option.value == "DIR") return "@dir";
     if (option.value.find('|') != std::string_view::npos) return joined(split(option.value, '|'));
     return "";
 }
