@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +159,45 @@ TEST_F(Kit, TheRenderersKitIsTheSweepsFiguresByTheirIds) {
     const std::string record = kit["figures"][1]["record"];
     EXPECT_NE(record.find("Edit2=4\nEdit3=600\n"), std::string::npos) << record;
     EXPECT_NE(record.find("draws=k\nsupersample=4\n"), std::string::npos) << record;
+}
+
+TEST_F(Kit, VerifyChecksEveryRungAndTheKitsOwnFields) {
+    ASSERT_EQ(kestrune::writeKit(job()).status, 0);
+    const fs::path kitJson = dir_ / "kit" / "kit.json";
+    const auto ok = run("--verify " + kitJson.string());
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(std::count(ok.out.begin(), ok.out.end(), '\n'), 8) << ok.out;
+    EXPECT_NE(ok.out.find(kitJson.string() + ": ok\n"), std::string::npos) << ok.out;
+
+    Json kit = Json::parse(read(kitJson));
+    Json& rungs = kit["figures"][0]["rungs"];
+    const auto file = [&](std::size_t i) { return dir_ / "kit" / rungs[i]["file"].get<std::string>(); };
+    const std::string png = read(file(0));
+    kestrune::DecodedRows edited = kestrune::decodePngRows(png);
+    edited.bytes[0] ^= 0x20;  // a pixel changed, the PNG written again with its texts
+    const std::vector<std::uint8_t> again = kestrune::encodePng(edited.rows(), kestrune::readPngTexts(png));
+    write(file(0), std::string(again.begin(), again.end()));
+    fs::remove(file(1));
+    rungs[2]["bytes"] = rungs[2]["bytes"].get<int>() + 1;
+    rungs[3]["sha256"] = rungs[4]["sha256"];
+    write(kitJson, kit.dump(2));
+    const auto r = run("--verify " + kitJson.string());
+    EXPECT_EQ(r.status, 1);
+    const std::string lines[] = {
+        file(0).string() +
+            ": differs: the pixels disagree with the checksum and the figure its record makes\n",
+        file(1).string() + ": cannot be read: No such file or directory\n",
+        file(2).string() + ": differs: kit.json gives it " + std::to_string(rungs[2]["bytes"].get<int>()) +
+            " bytes; it has " + std::to_string(rungs[2]["bytes"].get<int>() - 1) + "\n",
+        file(3).string() + ": differs: its file is not rungs/<its sha256>.png\n",
+        file(4).string() + ": ok\n",
+        kitJson.string() + ": differs: 4 of 7 rungs\n",
+    };
+    for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+
+    write(kitJson, R"({"version": 2, "generator": "x", "figures": []})");
+    EXPECT_EQ(run("--verify " + kitJson.string()).out,
+              kitJson.string() + ": cannot be read: the kit is of version 2, not 1\n");
 }
 
 TEST_F(Kit, OptionsAKitCannotTakeAreUsageErrors) {

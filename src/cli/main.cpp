@@ -8,6 +8,7 @@
 #include "cli/kit_run.h"
 #include "cli/options.h"
 #include "cli/sweep_run.h"
+#include "kit/kit_verify.h"
 #include "record/fields_doc.h"
 #include "record/figure.h"
 #include "record/params.h"
@@ -71,6 +72,14 @@ int sweep(const kestrune::Options& o) {
 int verify(const std::vector<std::string>& files) {
     bool allOk = true;
     for (const std::string& file : files) {
+        if (kestrune::isKitFile(file)) {
+            const kestrune::KitVerdict kit = kestrune::verifyKit(file);
+            for (const kestrune::RungVerdict& rung : kit.rungs)
+                std::cout << rung.file << ": " << rung.text << "\n";
+            std::cout << file << ": " << kit.text << "\n";
+            allOk = allOk && kit.ok();
+            continue;
+        }
         const kestrune::Verdict verdict = kestrune::verifyFigureFile(file);
         std::cout << file << ": " << verdict.text << "\n";
         allOk = allOk && verdict.kind == kestrune::Verdict::Kind::Ok;
