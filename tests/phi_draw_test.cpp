@@ -14,9 +14,11 @@
 #include "field_texts.h"
 #include "panel/field_table.h"
 #include "panel/panel.h"
+#include "render/draws/draws.h"
 #include "render/draws/k_draw.h"
 #include "render/draws/p_draw.h"
 #include "render/draws/phi_rules.h"
+#include "render/fastpath/fast_sine.h"
 #include "render/grid/polar_grid.h"
 #include "render/numeric/numeric.h"
 #include "render/pass/bulk_pass.h"
@@ -590,27 +592,44 @@ TEST(PhiDraw, FaultInFirstColumnKeepsEarlierProgress) {
 // Selections the window cannot give (the Python binding passes any int):
 // the k- and p-based draws read every spiral type but 0 as Archimedean, the
 // phi-based draw every one but 1 as Bernoulli's, and a region mask beyond
-// the three lets the phi-based draw write no point.
+// the three lets the phi-based draw write no point. Alike at 512 and at
+// other sizes and sample counts, on the x87 and on the fast path.
 TEST(Selections, ValuesBeyondTheWindowsKeepTheirReading) {
-    const auto pixelsOf = [](void (*draw)(Drawing&), int type, int mask) {
-        DrawRun run(draw);
-        run.spiralType = type;
-        run.regionMask = mask;
-        run.draw();
-        const std::uint32_t* bits = run.picture.surface()->bits();
-        return std::vector<std::uint32_t>(bits, bits + Surface::kSize * Surface::kSize);
+    const Sampling samplings[] = {
+        {}, {128, 2, Averaging::Linear, 8}, {100, 3, Averaging::Encoded, 8}, {300, 1, Averaging::Linear, 8}};
+    struct Reading {
+        const char* draw;
+        int as;  // the spiral type an odd one reads as
     };
-    for (const int odd : {2, -1}) {
-        EXPECT_EQ(pixelsOf(&kDraw, odd, 1), pixelsOf(&kDraw, 1, 1)) << odd;
-        EXPECT_EQ(pixelsOf(&pDraw, odd, 1), pixelsOf(&pDraw, 1, 1)) << odd;
-        EXPECT_EQ(pixelsOf(&phiDraw, odd, 1), pixelsOf(&phiDraw, 0, 1)) << odd;
+    const Reading readings[] = {{"k", 1}, {"p", 1}, {"phi", 0}};
+    const auto pixelsOf = [](const char* draw, const Sampling& sampling, int type, int mask) {
+        MemoryPanel panel;
+        Picture picture(sampling);
+        Drawing drawing{panel, picture, SpiralType{type}, RegionMask{mask}};
+        drawNamed(draw)->run(drawing);
+        const Surface& surface = *picture.surface();
+        const auto side = static_cast<std::size_t>(surface.side());
+        return std::vector<std::uint32_t>(surface.bits(), surface.bits() + side * side);
+    };
+    for (const fastsine::Path path : {fastsine::Path::X87, fastsine::bestPath()}) {
+        fastsine::usePath(path);
+        for (const Sampling& sampling : samplings) {
+            const std::string where = "path " + std::to_string(static_cast<int>(path)) + ", size " +
+                                      std::to_string(sampling.size) + " × " +
+                                      std::to_string(sampling.supersample);
+            for (const Reading& reading : readings) {
+                const std::vector<std::uint32_t> expected = pixelsOf(reading.draw, sampling, reading.as, 1);
+                for (const int odd : {2, -1})
+                    EXPECT_EQ(pixelsOf(reading.draw, sampling, odd, 1), expected)
+                        << reading.draw << " " << odd << ", " << where;
+            }
+            const auto side = static_cast<std::size_t>(sampling.size);
+            const std::vector<std::uint32_t> background(side * side, Surface::shown(gray(150)));
+            for (const int mask : {3, -1})
+                EXPECT_EQ(pixelsOf("phi", sampling, 0, mask), background) << "mask " << mask << ", " << where;
+        }
     }
-    for (const int mask : {3, -1}) {
-        DrawRun none(&phiDraw);
-        none.regionMask = mask;
-        none.draw();
-        EXPECT_TRUE(none.everywhere(Surface::shown(gray(150)))) << mask;  // the background
-    }
+    fastsine::usePath(fastsine::bestPath());
 }
 
 TEST(PhiDraw, DrawsReadWhatTheOtherWrote) {

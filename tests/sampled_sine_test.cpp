@@ -18,7 +18,7 @@
 #include "fast_sine_fixture.h"
 #include "render/draws/phi_rules.h"
 #include "render/fastpath/fast_sine.h"
-#include "render/grid/sample_grid.h"
+#include "render/grid/polar_grid.h"
 #include "render/grid/sampled_polar.h"
 #include "render/grid/sampling.h"
 #include "render/numeric/grating.h"
@@ -63,7 +63,7 @@ TEST(SampledSine, AnglesFollowTheirModels) {
         }
         const double t = offset(random), u = offset(random);
         if (t == 0) continue;
-        const double theta = samplePoint(t, u).polar.theta;
+        const double theta = polarPoint(t, u).theta;
         mpfr_set_d(*y, u, MPFR_RNDN);
         mpfr_set_d(*x, t, MPFR_RNDN);
         mpfr_atan2(*exact, *y, *x, MPFR_RNDN);  // −π … π; the x87's θ is −π/2 … 3π/2
@@ -119,7 +119,7 @@ TEST(SampledSine, AnglesAndTermsWithinTheirSlack) {
                             const double t = offsets[static_cast<std::size_t>(j)];
                             const double u = offsets[static_cast<std::size_t>(from + y)];
                             if (t == 0 && u == 0) continue;
-                            const GridPoint p = samplePoint(t, u).polar;
+                            const GridPoint p = polarPoint(t, u);
                             const auto at = static_cast<std::size_t>(y);
                             const double angle = std::fabs(chunk.theta[at] - p.theta) / fastsine::kAngleSlack;
                             worstAngle = std::max(worstAngle, angle);
@@ -398,7 +398,7 @@ Findings nextTo(const NearCase& c, double margin) {
         const int j = static_cast<int>(random() % offsets.size());
         const int from = static_cast<int>(random() % (offsets.size() - 4));
         const GridPoint p =
-            samplePoint(offsets[static_cast<std::size_t>(j)], offsets[static_cast<std::size_t>(from)]).polar;
+            polarPoint(offsets[static_cast<std::size_t>(j)], offsets[static_cast<std::size_t>(from)]);
         const auto n = static_cast<std::int32_t>(random() % 60) + 1;
         const Ext product = n * static_cast<Ext>(p.theta);
         // ≥ 10; off the multiple by up to 2^−16, most far closer.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "render/draws/p_draw.h"
-#include "render/grid/sample_grid.h"
+#include "render/grid/polar_grid.h"
 #include "render/numeric/numeric.h"
 #include "render/surface/light.h"
 
@@ -61,7 +61,7 @@ void sampledKPasses(Drawing& drawing, KParameters& parameters) {
         return Surface::shown(gray(g));
     };
     const auto pointOf = [&](int j, int k) {
-        return samplePoint(sampleOffset(sampling, j, kCentre), sampleOffset(sampling, k, kCentre)).polar;
+        return polarPoint(sampleOffset(sampling, j, kCentre), sampleOffset(sampling, k, kCentre));
     };
     walk(drawing.picture, [&](int j, int k) -> SampleColour { return shade(pointOf(j, k)); });
 
@@ -74,8 +74,8 @@ void sampledKPasses(Drawing& drawing, KParameters& parameters) {
     walk(drawing.picture, [&](int j, int k) -> SampleColour {
         const GridPoint p = pointOf(j, k);
         const std::uint32_t second = shade(p);
-        if (sampleInRing(sampleOffset(sampling, j, kRingCentre), sampleOffset(sampling, k, kRingCentre),
-                         parameters.outer, parameters.inner)) {
+        if (inRing(squaresOf(sampleOffset(sampling, j, kRingCentre), sampleOffset(sampling, k, kRingCentre)),
+                   parameters.outer, parameters.inner)) {
             return second;
         }
         parameters.g1 = first1;
@@ -96,7 +96,7 @@ void sampledPPass(Drawing& drawing, const Grating& g) {
         [&](int j, int k) -> SampleColour {
             if (!sampleWithin(sampling, j, kLast) || !sampleWithin(sampling, k, kLast)) return std::nullopt;
             const GridPoint p =
-                samplePoint(sampleOffset(sampling, j, kCentre), sampleOffset(sampling, k, kCentre)).polar;
+                polarPoint(sampleOffset(sampling, j, kCentre), sampleOffset(sampling, k, kCentre));
             return Surface::shown(gray(p.r == 0 ? 0 : pShade(g, drawing.spiralType, p.r, p.theta)));
         },
         [](const Sampling& s, int j) { return sampleWithin(s, j, kLast); });
@@ -107,12 +107,11 @@ void sampledPhiPass(Drawing& drawing, const PhiParams& params) {
     constexpr int kCentre = 256;
     const Sampling& sampling = drawing.picture.sampling();
     walk(drawing.picture, [&](int j, int k) -> SampleColour {
-        const SamplePoint p =
-            samplePoint(sampleOffset(sampling, j, kCentre), sampleOffset(sampling, k, kCentre));
+        const double t = sampleOffset(sampling, j, kCentre), u = sampleOffset(sampling, k, kCentre);
+        const GridPoint p = polarPoint(t, u);
         // Shaded before the mask is asked, so a sample left unwritten can still fault.
-        const Colour colour =
-            p.polar.r == 0 ? 0 : phiShade(params, drawing.spiralType, p.polar.r, p.polar.theta);
-        if (!phiMaskAdmitsDistance(params.mask, drawing.regionMask, sampleRoundedDistance(p.squares)))
+        const Colour colour = p.r == 0 ? 0 : phiShade(params, drawing.spiralType, p.r, p.theta);
+        if (!phiMaskAdmitsDistance(params.mask, drawing.regionMask, roundedDistance(squaresOf(t, u))))
             return std::nullopt;
         return Surface::shown(colour);
     });

@@ -9,6 +9,7 @@
 
 #include "panel/field_table.h"
 #include "render/fastpath/fast_sine.h"
+#include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_table.h"
 #include "render/grid/slot_terms.h"
@@ -20,9 +21,8 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kLast = 512;
-constexpr int kCentre = 256;
-constexpr int kRingCentre = 250;
+constexpr int kLast = kFigureGrid.last;
+constexpr int kCentre = kFigureGrid.centre;
 
 // The steps of the shading rule, in its order. The radial ones depend on r
 // alone, so the bulk passes work them out once per sum of squares.
@@ -34,15 +34,8 @@ bool light(const Grating& g, Ext term, double theta) { return sineLevel(g, term,
 // 2^−65, which lies below the midpoint 63.5 − 2^−59 between 63.5 and its
 // lower neighbour, so it rounds below 63.5 and Round gives at most 63
 // (fastsine::ColumnSines::light).
-// Round(((1 − Sin(radial + n × θ)) / 2) × 127): the second grating's term of
-// the Archimedean sum, its level mirrored.
-Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
 std::int32_t mirroredLevel(const Grating& g, Ext radial, double theta) {
     return low32(Round(mirroredValue(Sin(sineArgument(g, radial, theta)))));
-}
-std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
-    if (light1) return light2 ? levels.bothLight : levels.firstLight;
-    return light2 ? levels.secondLight : levels.bothDark;
 }
 
 // The shading rule's radial terms of the first pass, one per sum of squares:
@@ -312,10 +305,8 @@ void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Ru
     }
 }
 
-bool inRing(int x, int y, std::int32_t outer, std::int32_t inner) {
-    const std::int64_t dx = x - kRingCentre, dy = y - kRingCentre;
-    const std::int64_t squares = dx * dx + dy * dy;
-    return distanceBelow(squares, outer) && distanceAbove(squares, inner);
+bool inRingAt(int x, int y, std::int32_t outer, std::int32_t inner) {
+    return inRing(squaresOf(x - kRingCentre, y - kRingCentre), outer, inner);
 }
 
 // The least d in 0 … kFarthest for which holds(d) (kFarthest where none
@@ -329,7 +320,7 @@ int leastHolding(double guess, Holds&& holds) {
     return d;
 }
 
-// The rows y of column x for which inRing(x, y) holds: those whose
+// The rows y of column x for which inRingAt(x, y) holds: those whose
 // |y − kRingCentre| is at least above (beyond the inner circle) and below
 // below (inside the outer one), both conditions monotone in |y − kRingCentre|.
 fastsine::Runs ringRows(int x, std::int32_t outer, std::int32_t inner) {
@@ -402,6 +393,11 @@ KParameters kPrepare(PanelTexts& panel) {
     return p;
 }
 
+std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
+    if (light1) return light2 ? levels.bothLight : levels.firstLight;
+    return light2 ? levels.secondLight : levels.bothDark;
+}
+
 std::int32_t kShade(const Grating& g1, const Grating& g2, const KLevels& levels, SpiralType type, double r,
                     double theta) {
     if (type == SpiralType::Bernoulli) {
@@ -465,7 +461,7 @@ void kDraw(Drawing& drawing) {
             prepareColumn(column, {g1, g2, type, terms, sign, codes}, x, column.shaded);
         };
         const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
-            if (ringOnly && !inRing(x, y, outer, inner)) return 0;
+            if (ringOnly && !inRingAt(x, y, outer, inner)) return 0;
             const int t = x - kCentre, u = y - kCentre;
             const std::int32_t slot = table.slot(t, u);
             if (slot == 0) return type == SpiralType::Bernoulli ? kCentreCell : 0;  // the centre

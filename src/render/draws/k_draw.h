@@ -23,6 +23,13 @@ struct KParameters {
 // order; leaves with the first malformed field or fault.
 KParameters kPrepare(PanelTexts& panel);
 
+// ((1 − Sin(x)) / 2) × 127 before its rounding: the second grating's term of
+// the Archimedean sum, its level mirrored.
+inline Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
+
+// The gray level of the four by the two gratings' light/dark decisions.
+std::int32_t pick(const KLevels& levels, bool light1, bool light2);
+
 // The gray level of one point off the centre (r > 0); every spiral type but
 // Bernoulli is read as Archimedean (see SpiralType).
 std::int32_t kShade(const Grating& g1, const Grating& g2, const KLevels& levels, SpiralType type, double r,

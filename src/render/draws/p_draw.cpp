@@ -2,6 +2,7 @@
 
 #include "panel/field_table.h"
 #include "render/fastpath/fast_sine.h"
+#include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_table.h"
 #include "render/grid/slot_terms.h"
@@ -14,8 +15,8 @@ namespace {
 
 // The grid: 501 × 501 points about (250, 250). Columns and rows 501 … 511
 // of the surface are left as the previous draw painted them.
-constexpr int kLast = 500;
-constexpr int kCentre = 250;
+constexpr int kLast = kPGrid.last;
+constexpr int kCentre = kPGrid.centre;
 
 // The two steps of the shading rule: the radial term, which depends on r
 // alone (the bulk pass works it out once per sum of squares), and the level.

@@ -9,6 +9,7 @@
 
 #include "render/draws/phi_rules.h"
 #include "render/fastpath/fast_sine.h"
+#include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_table.h"
 #include "render/grid/shifted_angles.h"
@@ -20,8 +21,8 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kLast = 512;
-constexpr int kCentre = 256;
+constexpr int kLast = kFigureGrid.last;
+constexpr int kCentre = kFigureGrid.centre;
 constexpr int kRows = kLast + 1;
 
 // |σ| never exceeds 1001: the remainder is smaller than the period.
@@ -462,7 +463,7 @@ ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask region
     const std::span<std::int16_t> reaches = scratch.take<std::int16_t>(fastsine::kQuadrantColumns);
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         const auto distance = [&](int u) {
-            return roundedDistance(std::int64_t{t} * t + std::int64_t{u} * u);
+            return roundedDistance(static_cast<Ext>(std::int64_t{t} * t + std::int64_t{u} * u));
         };
         // The first u of from … kReach + 1 where at(u) holds, at growing with u.
         const auto first = [&](int from, auto at) {

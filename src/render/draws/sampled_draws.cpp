@@ -13,7 +13,8 @@
 #include "render/draws/phi_draw.h"
 #include "render/draws/phi_rules.h"
 #include "render/fastpath/fast_sine.h"
-#include "render/grid/sample_grid.h"
+#include "render/grid/grid.h"
+#include "render/grid/polar_grid.h"
 #include "render/grid/sampled_polar.h"
 #include "render/numeric/numeric.h"
 #include "render/pass/bulk_pass.h"
@@ -35,14 +36,6 @@ struct ColumnEnd {
     Fault fault = Fault::None;
 };
 
-// The offsets of the fine grid's columns (and rows) from centre m.
-std::vector<double> offsetsFrom(const Sampling& sampling, int centre) {
-    std::vector<double> offsets(static_cast<std::size_t>(sampling.samples()));
-    for (int j = 0; j < sampling.samples(); ++j)
-        offsets[static_cast<std::size_t>(j)] = sampleOffset(sampling, j, centre);
-    return offsets;
-}
-
 // One output column as its job leaves it for the commit.
 struct Outcome {
     int finished = 0;  // its pixels 0 … finished − 1 are final
@@ -50,17 +43,18 @@ struct Outcome {
     int faultRow = 0;  // the faulting sample's row on the fine grid
 };
 
-// A pass over the fine grid with a Shader: visits(i), whether output column
-// i has samples the pass computes (it sets the progress position after such
-// a column), and shade(j, out), the shown colours of sample column j
-// (kPrior where a sample keeps its pixel's colour) up to its first fault.
+// A pass over the fine grid with a Shader: shade(j, out), the shown colours
+// of sample column j (kPrior where a sample keeps its pixel's colour) up to
+// its first fault. The progress position is set after each output column
+// the grid visits.
 template <class Shader>
 class SampledPass {
 public:
-    SampledPass(Picture& picture, const Shader& shader)
+    SampledPass(Picture& picture, const Grid& grid, const Shader& shader)
         : picture_(picture),
           surface_(picture.access()),
           sampling_(picture.sampling()),
+          grid_(grid),
           shader_(shader),
           mean_(sampling_.averaging, sampling_.supersample * sampling_.supersample) {}
 
@@ -113,7 +107,7 @@ private:
             const Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
             if (outcome.fault != Fault::None)
                 raise(outcome.fault, {first + b, outcome.faultRow / sampling_.supersample});
-            if (shader_.visits(first + b)) picture_.setProgress(first + b);
+            if (grid_.visits(first + b)) picture_.setProgress(first + b);
         }
     }
 
@@ -127,7 +121,7 @@ private:
                                                [](const Outcome& o) { return o.fault == Fault::None; })) {
             commitRows(first, count);
             for (int b = 0; b < count; ++b) {
-                if (shader_.visits(first + b)) picture_.setProgress(first + b);
+                if (grid_.visits(first + b)) picture_.setProgress(first + b);
             }
             return;
         }
@@ -305,12 +299,13 @@ private:
         const Outcome& outcome = outcomes_[static_cast<std::size_t>(b)];
         for (int y = 0; y < outcome.finished; ++y) write(i, b, y);
         if (outcome.fault != Fault::None) raise(outcome.fault, {i, outcome.faultRow / sampling_.supersample});
-        if (shader_.visits(i)) picture_.setProgress(i);
+        if (grid_.visits(i)) picture_.setProgress(i);
     }
 
     Picture& picture_;
     Surface& surface_;
     const Sampling& sampling_;
+    const Grid& grid_;
     const Shader& shader_;
     light::PixelMean mean_;
     std::vector<std::uint32_t> shown_;  // per block, column by column
@@ -319,8 +314,8 @@ private:
 };
 
 template <class Shader>
-void runSampledPass(Picture& picture, const Shader& shader) {
-    SampledPass<Shader>(picture, shader).run();
+void runSampledPass(Picture& picture, const Grid& grid, const Shader& shader) {
+    SampledPass<Shader>(picture, grid, shader).run();
 }
 
 // Rows of a sample column worked out together.
@@ -335,7 +330,7 @@ struct Samples {
     // The sample on the centre, which no rule shades.
     bool centre(int y) const { return t == 0 && us[y] == 0; }
     // r and θ as the x87 gives them, for a sample the fast path leaves to it.
-    GridPoint x87(int y) const { return samplePoint(t, us[y]).polar; }
+    GridPoint x87(int y) const { return polarPoint(t, us[y]); }
 };
 
 // How a pass asks for gratings' terms: times sign, with the slack of the
@@ -353,9 +348,6 @@ SampledPolar::Term fastTermOf(const Grating& g, bool logarithmic) {
     return {fastsine::TermKind::RadiusOverA, g.a, 1};
 }
 
-// Round(((1 − Sin(x)) / 2) × 127): the Archimedean rule's second term.
-Ext mirroredValue(Ext sine) { return ((1 - sine) / 2) * 127; }
-
 // A chunk's laid-out terms of grating g read as a quadrant's column from
 // u = 0: row i's term hi[i] (already times the pass's sign), within
 // slack[i] of the x87's, its θ theta[i]. The plain-double kernels' slack
@@ -369,11 +361,10 @@ fastsine::QuadrantRows laidRows(const Chunk& chunk, std::size_t g, std::int32_t 
 // The k-based draw's shading of samples, a pass's gratings given.
 class KShader {
 public:
-    KShader(const KParameters& parameters, SpiralType type, const Sampling& sampling,
-            const SampledPolar& polar)
-        : parameters_(parameters), type_(type), offsets_(offsetsFrom(sampling, 256)), polar_(polar) {
+    KShader(const KParameters& parameters, SpiralType type, const Grid& grid, const SampledPolar& polar)
+        : parameters_(parameters), type_(type), offsets_(grid.offsets()), polar_(polar) {
         for (std::size_t code = 0; code < colours_.size(); ++code)
-            colours_[code] = Surface::shown(gray(pickLevel((code & 2) != 0, (code & 1) != 0)));
+            colours_[code] = Surface::shown(gray(pick(parameters.levels, (code & 2) != 0, (code & 1) != 0)));
     }
 
     // The shown colours of rows from … from + count − 1 of column j, into
@@ -507,21 +498,11 @@ protected:
         return {from + count};
     }
 
+    // The point-by-point rule itself.
     std::int32_t x87LevelAt(const Grating& g1, const Grating& g2, const Samples& at, int y) const {
         if (at.centre(y)) return 0;
-        if (type_ == SpiralType::Archimedean) {
-            const std::int32_t level1 = low32(Round(levelValue(x87Sine(g1, false, at, y), 127)));
-            return add32(level1, low32(Round(mirroredValue(x87Sine(g2, false, at, y)))));
-        }
-        const bool light1 = x87Sine(g1, true, at, y) + 1 >= 1;
-        const bool light2 = x87Sine(g2, true, at, y) + 1 >= 1;
-        return pickLevel(light1, light2);
-    }
-
-    std::int32_t pickLevel(bool light1, bool light2) const {
-        const KLevels& levels = parameters_.levels;
-        if (light1) return light2 ? levels.bothLight : levels.firstLight;
-        return light2 ? levels.secondLight : levels.bothDark;
+        const GridPoint p = at.x87(y);
+        return kShade(g1, g2, parameters_.levels, type_, p.r, p.theta);
     }
 
     const KParameters& parameters_;
@@ -534,7 +515,6 @@ protected:
 class KFirstPass : public KShader {
 public:
     using KShader::KShader;
-    bool visits(int) const { return true; }
     // kDrawAnySize ran the rule at the pass's first sample: past it no
     // sample faults.
     bool faultless() const { return true; }
@@ -555,15 +535,13 @@ public:
 // pixels (their mean is the first pass's), and is not shaded again.
 class KSecondPass : public KShader {
 public:
-    KSecondPass(const KParameters& parameters, SpiralType type, const Sampling& sampling,
-                const SampledPolar& polar)
-        : KShader(parameters, type, sampling, polar), sampling_(sampling), ring_(offsetsFrom(sampling, 250)) {
+    KSecondPass(const KParameters& parameters, SpiralType type, const Grid& grid, const SampledPolar& polar)
+        : KShader(parameters, type, grid, polar), grid_(grid), ring_(grid.offsetsAbout(kRingCentre)) {
         second1_ = parameters.g1;
         second2_ = parameters.g2;
         second1_.k = -second1_.k;
         second2_.k = -second2_.k;
     }
-    bool visits(int) const { return true; }
     bool faultless() const { return true; }
 
     // No distance lies above inner and below outer.
@@ -573,7 +551,7 @@ public:
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
-        if (!mayMeetRing(j / sampling_.supersample)) {
+        if (!mayMeetRing(grid_.pixelOf(j))) {
             std::fill(out.begin(), out.end(), kPrior);
             return {rows};
         }
@@ -596,7 +574,8 @@ private:
         const double dx = ring_[static_cast<std::size_t>(j)];
         for (std::size_t y = 0; y < firstColours.size(); ++y) {
             const std::size_t k = static_cast<std::size_t>(from) + y;
-            if (!sampleInRing(dx, ring_[k], parameters_.outer, parameters_.inner)) out[k] = firstColours[y];
+            if (!inRing(squaresOf(dx, ring_[k]), parameters_.outer, parameters_.inner))
+                out[k] = firstColours[y];
         }
     }
 
@@ -605,34 +584,26 @@ private:
     // < outer), nor where every sample column's |dx| reaches outer.
     bool mayMeetRing(int i) const {
         if (ringEmpty(parameters_)) return false;
-        const int s = sampling_.supersample;
+        const int s = grid_.supersample();
         for (int j = i * s; j < (i + 1) * s; ++j) {
             if (std::abs(ring_[static_cast<std::size_t>(j)]) < parameters_.outer) return true;
         }
         return false;
     }
 
-    const Sampling& sampling_;
+    const Grid& grid_;
     std::vector<double> ring_;
     Grating second1_{}, second2_{};
 };
 
-// The p-based draw: the samples within 0 … 500 of the 512-pixel scale, about
-// (250, 250); the rest keep their pixel's colour.
+// The p-based draw: the samples the grid shades, within 0 … 500 of the
+// 512-pixel scale about (250, 250); the rest keep their pixel's colour.
 class PShader {
 public:
-    PShader(const Grating& g, SpiralType type, const Sampling& sampling, const SampledPolar& polar)
-        : g_(g), type_(type), sampling_(sampling), offsets_(offsetsFrom(sampling, 250)), polar_(polar) {
+    PShader(const Grating& g, SpiralType type, const Grid& grid, const SampledPolar& polar)
+        : g_(g), type_(type), grid_(grid), offsets_(grid.offsets()), polar_(polar) {
         for (std::size_t level = 0; level < colours_.size(); ++level)
             colours_[level] = Surface::shown(gray(static_cast<std::int32_t>(level)));
-    }
-
-    bool visits(int i) const {
-        const int s = sampling_.supersample;
-        for (int j = i * s; j < (i + 1) * s; ++j) {
-            if (sampleWithin(sampling_, j, kLast)) return true;
-        }
-        return false;
     }
     // pDrawAnySize ran the rule at the pass's first sample: past it no
     // sample faults (render/numeric/grating.h).
@@ -641,20 +612,14 @@ public:
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const int rows = static_cast<int>(out.size());
         std::fill(out.begin(), out.end(), kPrior);
-        if (!sampleWithin(sampling_, j, kLast)) return {rows};
-        int first = 0;
-        while (!sampleWithin(sampling_, first, kLast)) ++first;
-        int last = rows - 1;
-        while (!sampleWithin(sampling_, last, kLast)) --last;
-        for (int from = first; from <= last; from += kChunk) {
-            const ColumnEnd end = shadeChunk(j, from, std::min(kChunk, last + 1 - from), out.data() + from);
+        if (!grid_.within(j)) return {rows};
+        for (int from = grid_.first(); from < grid_.end(); from += kChunk) {
+            const ColumnEnd end =
+                shadeChunk(j, from, std::min(kChunk, grid_.end() - from), out.data() + from);
             if (end.fault != Fault::None) return end;
         }
         return {rows};
     }
-
-    // The p-based draw's samples: within 0 … 500 on the 512-pixel scale.
-    static constexpr int kLast = 500;
 
 private:
     // The level on scale 255 in plain doubles from the laid-out rows, each
@@ -701,7 +666,7 @@ private:
             return;
         }
         const int whole = (count + 3) / 4 * 4;
-        const int end = std::min(sampling_.samples(), from + whole), start = end - whole;
+        const int end = std::min(grid_.samples(), from + whole), start = end - whole;
         alignas(32) std::int16_t all[kChunk + 4];
         const fastsine::SampledAsk ask{fastsine::SampledAsk::kLevel, 127.5, false, nullptr};
         fastsine::sampledAnswers(path, polar_.column(j), polar_.term(j, 0, asking, g_.n), ask, start, end,
@@ -725,7 +690,7 @@ private:
 
     Grating g_;
     SpiralType type_;
-    const Sampling& sampling_;
+    const Grid& grid_;
     std::vector<double> offsets_;
     const SampledPolar& polar_;
     std::array<std::uint32_t, 256> colours_{};  // the shown gray of each level
@@ -736,21 +701,20 @@ private:
 // (the background).
 class PhiShader {
 public:
-    PhiShader(const PhiParams& params, SpiralType type, RegionMask mask, const Sampling& sampling)
-        : params_(params), type_(type), mask_(mask), offsets_(offsetsFrom(sampling, 256)) {}
-
-    bool visits(int) const { return true; }
+    PhiShader(const PhiParams& params, SpiralType type, RegionMask mask, const Grid& grid)
+        : params_(params), type_(type), mask_(mask), offsets_(grid.offsets()) {}
 
     ColumnEnd shade(int j, std::span<std::uint32_t> out) const {
         const double t = offsets_[static_cast<std::size_t>(j)];
         const int rows = static_cast<int>(out.size());
         for (int k = 0; k < rows; ++k) {
-            const SamplePoint p = samplePoint(t, offsets_[static_cast<std::size_t>(k)]);
+            const double u = offsets_[static_cast<std::size_t>(k)];
+            const GridPoint p = polarPoint(t, u);
             Colour colour = 0;
             try {
-                if (p.polar.r != 0) colour = phiShade(params_, type_, p.polar.r, p.polar.theta);
+                if (p.r != 0) colour = phiShade(params_, type_, p.r, p.theta);
                 const bool admitted =
-                    phiMaskAdmitsDistance(params_.mask, mask_, sampleRoundedDistance(p.squares));
+                    phiMaskAdmitsDistance(params_.mask, mask_, roundedDistance(squaresOf(t, u)));
                 out[static_cast<std::size_t>(k)] = admitted ? Surface::shown(colour) : kPrior;
             } catch (...) {
                 return {k, currentFault()};
@@ -822,7 +786,7 @@ std::int32_t roundedDistanceOf(double t, double u) {
     const double r = std::sqrt(t * t + u * u);
     const double nearest = nearestOf(r);
     if (0.5 - std::fabs(r - nearest) > 0x1p-40 * (r + 1)) return static_cast<std::int32_t>(nearest);
-    return sampleRoundedDistance(samplePoint(t, u).squares);
+    return roundedDistance(squaresOf(t, u));
 }
 
 // The sawtooth's shifted angle A = Round(θ × 18000 / π + 36000) decided in
@@ -872,18 +836,17 @@ private:
 // plain shader does.
 class PhiFastShader {
 public:
-    PhiFastShader(const PhiParams& params, SpiralType type, RegionMask mask, const Sampling& sampling,
+    PhiFastShader(const PhiParams& params, SpiralType type, RegionMask mask, const Grid& grid,
                   const SampledPolar& polar)
         : params_(params),
           type_(type),
           mask_(mask),
           rule_(phiRuleOf(params, type)),
-          offsets_(offsetsFrom(sampling, 256)),
+          offsets_(grid.offsets()),
           polar_(polar) {
         if (rule_ == PhiRule::Sawtooth) prepareSawtooth();
     }
 
-    bool visits(int) const { return true; }
     // The rule's parameters do not fault (phiDrawAnySize chose this shader
     // for that), so past them only the sawtooth's tables could.
     bool faultless() const { return !perSampleFaults_; }
@@ -1162,11 +1125,8 @@ private:
     bool perSampleFaults_ = false;
 };
 
-// The first sample of the fine grid (0, 0)'s point, about centre m.
-GridPoint firstSample(const Sampling& sampling, int j, int centre) {
-    const double offset = sampleOffset(sampling, j, centre);
-    return samplePoint(offset, offset).polar;
-}
+// The grid's first shaded sample's point: (first, first).
+GridPoint firstSample(const Grid& grid) { return grid.point(grid.first(), grid.first()); }
 
 }  // namespace
 
@@ -1180,12 +1140,12 @@ void kDrawAnySize(Drawing& drawing) {
         kDraw(drawing);
         return;
     }
-    const Sampling& sampling = picture.sampling();
+    const Grid grid(picture.sampling(), kFigureGrid);
     Surface& surface = picture.access();
     surface.setPenClear();
     const KParameters parameters = kPrepare(drawing.panel);
     const SpiralType type = drawing.spiralType;
-    const GridPoint first = firstSample(sampling, 0, 256);
+    const GridPoint first = firstSample(grid);
     const auto shadeFirst = [&](const KParameters& pass) {
         if (first.r != 0) {
             atPoint({0, 0}, [&] { kShade(pass.g1, pass.g2, pass.levels, type, first.r, first.theta); });
@@ -1193,9 +1153,9 @@ void kDrawAnySize(Drawing& drawing) {
     };
     shadeFirst(parameters);
     const bool logarithmic = type == SpiralType::Bernoulli;
-    const SampledPolar polar(offsetsFrom(sampling, 256), {fastTermOf(parameters.g1, logarithmic),
-                                                          fastTermOf(parameters.g2, logarithmic)});
-    runSampledPass(picture, KFirstPass(parameters, type, sampling, polar));
+    const SampledPolar polar(
+        grid.offsets(), {fastTermOf(parameters.g1, logarithmic), fastTermOf(parameters.g2, logarithmic)});
+    runSampledPass(picture, grid, KFirstPass(parameters, type, grid, polar));
     KParameters negated = parameters;
     negated.g1.k = -negated.g1.k;
     negated.g2.k = -negated.g2.k;
@@ -1203,9 +1163,9 @@ void kDrawAnySize(Drawing& drawing) {
     // k takes no part in the Archimedean rule, and an empty ring takes no
     // sample: then the second pass changes no pixel and cannot fault.
     if (logarithmic && !KSecondPass::ringEmpty(parameters)) {
-        runSampledPass(picture, KSecondPass(parameters, type, sampling, polar));
+        runSampledPass(picture, grid, KSecondPass(parameters, type, grid, polar));
     } else {
-        for (int i = 0; i < sampling.size; ++i) picture.setProgress(i);
+        for (int i = 0; i < grid.pixels(); ++i) picture.setProgress(i);
         picture.setProgress(0);
     }
     surface.convertTo24Bit();
@@ -1217,20 +1177,17 @@ void pDrawAnySize(Drawing& drawing) {
         pDraw(drawing);
         return;
     }
-    const Sampling& sampling = picture.sampling();
+    const Grid grid(picture.sampling(), kPGrid);
     Surface& surface = picture.access();
     surface.setPenClear();
     const Grating g = pPrepare(drawing.panel);
-    int j = 0;
-    while (!sampleWithin(sampling, j, PShader::kLast)) ++j;
-    const GridPoint first = firstSample(sampling, j, 250);
+    const GridPoint first = firstSample(grid);
     if (first.r != 0) {
-        const int pixel = j / sampling.supersample;
+        const int pixel = grid.pixelOf(grid.first());
         atPoint({pixel, pixel}, [&] { pShade(g, drawing.spiralType, first.r, first.theta); });
     }
-    const SampledPolar polar(offsetsFrom(sampling, 250),
-                             {fastTermOf(g, drawing.spiralType == SpiralType::Bernoulli)});
-    runSampledPass(picture, PShader(g, drawing.spiralType, sampling, polar));
+    const SampledPolar polar(grid.offsets(), {fastTermOf(g, drawing.spiralType == SpiralType::Bernoulli)});
+    runSampledPass(picture, grid, PShader(g, drawing.spiralType, grid, polar));
     surface.convertTo24Bit();
 }
 
@@ -1241,14 +1198,14 @@ void phiDrawAnySize(Drawing& drawing) {
         return;
     }
     const PhiParams params = phiParameters(drawing);
-    const Sampling& sampling = picture.sampling();
+    const Grid grid(picture.sampling(), kFigureGrid);
     const PhiRule rule = phiRuleOf(params, drawing.spiralType);
     if (fastsine::path() == fastsine::Path::X87 || phiParametersFault(params, rule)) {
-        runSampledPass(picture, PhiShader(params, drawing.spiralType, drawing.regionMask, sampling));
+        runSampledPass(picture, grid, PhiShader(params, drawing.spiralType, drawing.regionMask, grid));
     } else {
-        const SampledPolar polar(offsetsFrom(sampling, 256), phiFastTerms(params, rule));
-        runSampledPass(picture,
-                       PhiFastShader(params, drawing.spiralType, drawing.regionMask, sampling, polar));
+        const SampledPolar polar(grid.offsets(), phiFastTerms(params, rule));
+        runSampledPass(picture, grid,
+                       PhiFastShader(params, drawing.spiralType, drawing.regionMask, grid, polar));
     }
     picture.access().convertTo24Bit();
 }
