@@ -11,16 +11,7 @@ namespace kestrune {
 namespace {
 
 KitJob jobOf(const Options& o) {
-    KitJob job{*o.kit, o.ladder, {}, softwareName(), {}};
-    const Record base = o.record();
-    for (std::uint64_t i = 0; i < o.sweep.size(); ++i) {
-        const std::vector<std::string> values = o.sweep.valuesAt(i);
-        KitFigureJob figure{o.outPattern->nameFor(i, values), {}, o.sweep.apply(base, values)};
-        for (std::size_t a = 0; a < values.size(); ++a)
-            figure.values.emplace_back(o.sweep.axes()[a].name(), values[a]);
-        job.figures.push_back(std::move(figure));
-    }
-    return job;
+    return {*o.kit, o.ladder, kitFigures(o.sweep, o.record(), *o.outPattern), softwareName(), {}};
 }
 
 void report(const KitJob& job, const KitProblem& p) {

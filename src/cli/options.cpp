@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "kit/kit_writer.h"
 #include "panel/field_table.h"
 #include "record/carriable.h"
 #include "record/keys.h"
@@ -396,10 +397,8 @@ void refuseForKit(const Options& o) {
     const auto refuse = [](bool given, const std::string& why) {
         if (given) throw UsageError{why};
     };
-    refuse(o.sizeText.has_value(),
-           "--kit gives each rung its size from --ppd and --deg; --size would fix it");
-    refuse(o.depthGiven && o.sampling.depth == 16,
-           "--depth 16 with --kit: a kit's rungs are 8 bits a channel, which is what a browser shows");
+    refuse(o.sizeText.has_value(), kitSizeRefused(kCommandLine, "--kit"));
+    refuse(o.depthGiven && o.sampling.depth == 16, kitDepthRefused(kCommandLine, "--kit"));
     refuse(o.format.has_value(), "--kit writes PNG rungs; --format has nothing to choose");
     refuse(o.dpi != 0, "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
     refuse(o.recordFile.has_value(),

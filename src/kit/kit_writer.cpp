@@ -93,6 +93,16 @@ bool holdsPixels(const std::string& bytes, const std::string& sha) {
     }
 }
 
+KitProblem fileProblem(const FileError& e) {
+    KitProblem problem;
+    problem.boxText = errorBoxText(e.message());
+    problem.reason = whyFileFailed(e);
+    problem.fileKind = dynamic_cast<const EWriteError*>(&e) ? "EWriteError" : "EFCreateError";
+    problem.errorNumber = e.errorNumber();
+    problem.path = e.path();
+    return problem;
+}
+
 struct Task {
     Record record;  // at the rung's size
     std::string key;
@@ -171,8 +181,9 @@ private:
 
     bool folderFailed(const std::string& folder, int error) {
         const EFCreateError e(folder, error);
-        fail({0, 0, std::nullopt, errorBoxText(e.message()),
-              "cannot write into the folder " + folder + ": " + std::strerror(error)});
+        KitProblem problem = fileProblem(e);
+        problem.reason = "cannot write into the folder " + folder + ": " + std::strerror(error);
+        fail(std::move(problem));
         return false;
     }
 
@@ -226,8 +237,13 @@ private:
     void stopped(std::size_t i, DrawStop stop) {
         const std::lock_guard lock(lock_);
         const auto [figure, rung] = tasks_[i].users.front();
-        outcome_.problems.push_back(
-            {figure, tasks_[i].record.sampling.size, stop, stop.boxText, describe(stop)});
+        KitProblem problem;
+        problem.figure = figure;
+        problem.size = tasks_[i].record.sampling.size;
+        problem.boxText = stop.boxText;
+        problem.reason = describe(stop);
+        problem.stop = std::move(stop);
+        outcome_.problems.push_back(std::move(problem));
         if (outcome_.status == KitOutcome::kKitWritten) outcome_.status = KitOutcome::kKitDrawStopped;
         advance(i);
     }
@@ -310,7 +326,7 @@ private:
 
     // Called with the lock held.
     void failFile(std::optional<std::size_t> task, const FileError& e) {
-        KitProblem problem{0, 0, std::nullopt, errorBoxText(e.message()), whyFileFailed(e)};
+        KitProblem problem = fileProblem(e);
         if (task) {
             problem.figure = tasks_[*task].users.front().first;
             problem.size = tasks_[*task].record.sampling.size;
@@ -353,11 +369,16 @@ private:
                 std::span(reinterpret_cast<const std::uint8_t*>(outcome_.json.data()), outcome_.json.size()));
         } catch (const FileError& e) {
             outcome_.json.clear();
-            fail({0, 0, std::nullopt, errorBoxText(e.message()), whyFileFailed(e)});
+            fail(fileProblem(e));
         }
     }
 
     KitOutcome finish() {
+        // In the kit's order, whichever thread met them first.
+        std::stable_sort(outcome_.problems.begin(), outcome_.problems.end(),
+                         [](const KitProblem& a, const KitProblem& b) {
+                             return std::pair(a.figure, a.size) < std::pair(b.figure, b.size);
+                         });
         if (outcome_.status != KitOutcome::kKitWritten) {
             outcome_.kit = Kit{};
             outcome_.json.clear();
@@ -385,6 +406,28 @@ private:
 };
 
 }  // namespace
+
+std::vector<KitFigureJob> kitFigures(const Sweep& sweep, const Record& base, const OutPattern& ids) {
+    std::vector<KitFigureJob> figures;
+    for (std::uint64_t i = 0; i < sweep.size(); ++i) {
+        const std::vector<std::string> values = sweep.valuesAt(i);
+        KitFigureJob figure{ids.nameFor(i, values), {}, sweep.apply(base, values)};
+        for (std::size_t a = 0; a < values.size(); ++a)
+            figure.values.emplace_back(sweep.axes()[a].name(), values[a]);
+        figures.push_back(std::move(figure));
+    }
+    return figures;
+}
+
+std::string kitSizeRefused(const OptionSpelling& spelling, std::string_view kit) {
+    return std::string(kit) + " gives each rung its size from " + spelling.name("ppd") + " and " +
+           spelling.name("deg") + "; " + spelling.name("size") + " would fix it";
+}
+
+std::string kitDepthRefused(const OptionSpelling& spelling, std::string_view kit) {
+    return spelling.typed("depth", "16") + " with " + std::string(kit) +
+           ": a kit's rungs are 8 bits a channel, which is what a browser shows";
+}
 
 Record rungRecord(const Record& figure, int size) {
     Record record = figure;

@@ -34,6 +34,9 @@
 #include "kit/ladder.h"
 #include "record/draw_run.h"
 #include "record/record.h"
+#include "record/sampling_options.h"
+#include "sweep/out_pattern.h"
+#include "sweep/sweep.h"
 
 namespace kestrune {
 
@@ -61,6 +64,11 @@ struct KitProblem {
     std::optional<DrawStop> stop;
     std::string boxText;  // the error box's text
     std::string reason;   // in English: the draw's (describe) or the file's (whyFileFailed)
+    // A file's: its error's kind ("EFCreateError", "EWriteError"), the
+    // system's errno, the file as named.
+    std::string fileKind;
+    int errorNumber = 0;
+    std::string path;
 };
 
 struct KitOutcome {
@@ -71,6 +79,15 @@ struct KitOutcome {
     std::vector<KitProblem> problems;
     std::uint64_t drawn = 0, reused = 0;  // rungs
 };
+
+// The figures of a sweep of the base (one without axes): their ids from
+// the pattern, their swept values by the keys as given.
+std::vector<KitFigureJob> kitFigures(const Sweep& sweep, const Record& base, const OutPattern& ids);
+
+// Why a kit takes no size and no depth of 16, as its caller spells them:
+// kit is "--kit" or "write_kit".
+std::string kitSizeRefused(const OptionSpelling& spelling, std::string_view kit);
+std::string kitDepthRefused(const OptionSpelling& spelling, std::string_view kit);
 
 // The record of one rung: the figure's at that size, 8 bits a channel.
 Record rungRecord(const Record& figure, int size);

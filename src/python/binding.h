@@ -11,10 +11,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "record/figure.h"
 #include "record/record.h"
+#include "sweep/sweep.h"
 
 namespace kestrune::python {
 
@@ -86,10 +89,19 @@ struct RenderResult {
 using RenderFigure = std::function<Figure(const Picture::ProgressSink&)>;
 RenderResult rendered(const Sampling& sampling, const py::object& progress, const RenderFigure& renderIt);
 
+// Sweep axes as the Python layer hands them over: a name with its values
+// as `--sweep` takes them ("250:1000:250", "V1,V2") or as a list of texts,
+// which may hold commas. The sweep they make (std::invalid_argument,
+// ValueError in Python, for a malformed one).
+using SweepValues = std::variant<std::string, std::vector<std::string>>;
+using SweepAxes = std::vector<std::pair<std::string, SweepValues>>;
+Sweep sweepOf(const SweepAxes& axes);
+
 void bindRecords(py::module_& m);
 void bindRendering(py::module_& m);
 void bindPictures(py::module_& m);
 void bindSweeps(py::module_& m);
+void bindKits(py::module_& m);
 void bindTables(py::module_& m);
 
 }  // namespace kestrune::python

@@ -18,5 +18,6 @@ PYBIND11_MODULE(_kestrune, m) {
     kp::bindRendering(m);
     kp::bindPictures(m);
     kp::bindSweeps(m);
+    kp::bindKits(m);
     kp::bindTables(m);
 }

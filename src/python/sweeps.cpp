@@ -29,24 +29,10 @@ struct SweepFigureState {
     RenderResult result;
 };
 
-// An axis is a name with its values as `--sweep` takes them
-// ("250:1000:250", "V1,V2") or as a list of texts, which may hold commas.
+// The combinations of the axes, in the renderer's order.
 class SweepOrder {
 public:
-    using Values = std::variant<std::string, std::vector<std::string>>;
-
-    explicit SweepOrder(const std::vector<std::pair<std::string, Values>>& axes) {
-        std::vector<SweepAxis> parsed;
-        for (const auto& [name, values] : axes) {
-            if (const auto* spec = std::get_if<std::string>(&values)) {
-                parsed.push_back(SweepAxis::parse(name + "=" + *spec, KeySet::SweepKeys));
-            } else {
-                parsed.push_back(
-                    SweepAxis::of(name, std::get<std::vector<std::string>>(values), KeySet::SweepKeys));
-            }
-        }
-        sweep_ = Sweep(std::move(parsed));
-    }
+    explicit SweepOrder(const SweepAxes& axes) : sweep_(sweepOf(axes)) {}
     std::uint64_t size() const { return sweep_.size(); }
     std::vector<py::bytes> valuesAt(std::uint64_t i) const {
         if (i >= sweep_.size()) throw py::index_error();
@@ -79,6 +65,19 @@ private:
 
 }  // namespace
 
+Sweep sweepOf(const SweepAxes& axes) {
+    std::vector<SweepAxis> parsed;
+    for (const auto& [name, values] : axes) {
+        if (const auto* spec = std::get_if<std::string>(&values)) {
+            parsed.push_back(SweepAxis::parse(name + "=" + *spec, KeySet::SweepKeys));
+        } else {
+            parsed.push_back(
+                SweepAxis::of(name, std::get<std::vector<std::string>>(values), KeySet::SweepKeys));
+        }
+    }
+    return Sweep(std::move(parsed));
+}
+
 void bindSweeps(py::module_& m) {
     py::class_<SweepFigureState>(m, "SweepFigure")
         .def_readonly("texts", &SweepFigureState::texts)
@@ -87,7 +86,7 @@ void bindSweeps(py::module_& m) {
         .def_readonly("sampling", &SweepFigureState::sampling)
         .def_readonly("result", &SweepFigureState::result);
     py::class_<SweepOrder>(m, "SweepOrder")
-        .def(py::init<const std::vector<std::pair<std::string, SweepOrder::Values>>&>(), py::arg("axes"))
+        .def(py::init<const SweepAxes&>(), py::arg("axes"))
         .def("__len__", &SweepOrder::size)
         .def("values_at", &SweepOrder::valuesAt, py::arg("index"))
         .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"),

@@ -10,6 +10,7 @@ by the same engine as the window and kestrune-render, to the same pixels.
 from ._errors import (AliasWarning, ConversionError, DrawError, FloatOverflowError, IntegerDivideError,
                       InvalidOperationError, ParamsError, SaveError, ZeroDivideError)
 from ._fields import Field, fields
+from ._kit import Kit, KitFigure, Rung, write_kit
 from ._figure import DRAWS, Figure, Record, render
 from ._kestrune import version as __version__
 from ._panel import Panel
@@ -19,6 +20,6 @@ from ._visual_angle import pixel_width, pixels_per_degree
 
 __all__ = [
     "AliasWarning", "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
-    "IntegerDivideError", "InvalidOperationError", "Panel", "ParamsError", "Record", "SaveError",
-    "Verification", "ZeroDivideError", "fields", "pixel_width", "pixels_per_degree", "read_params", "render", "sweep", "verify",
+    "IntegerDivideError", "InvalidOperationError", "Kit", "KitFigure", "Panel", "ParamsError", "Record", "Rung", "SaveError",
+    "Verification", "ZeroDivideError", "fields", "pixel_width", "pixels_per_degree", "read_params", "render", "sweep", "verify", "write_kit",
 ]
