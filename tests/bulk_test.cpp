@@ -59,6 +59,52 @@ TEST(DrawPool, ShortRunsInQuickSuccession) {
     }
 }
 
+// Jobs that wait for `want` threads to be in the job at once (or for
+// `patience`): the most that were.
+int mostAtOnce(DrawPool& pool, int count, int want,
+               std::chrono::milliseconds patience = std::chrono::milliseconds(10000)) {
+    std::atomic<int> inside{0}, most{0};
+    pool.run(count, [&](int) {
+        const int now = ++inside;
+        for (int m = most.load(); m < now && !most.compare_exchange_weak(m, now);) {
+        }
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (most.load() < want && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        --inside;
+    });
+    return most.load();
+}
+
+// A limit keeps a run to that many threads, the caller among them, and
+// starts helpers where the pool has fewer.
+TEST(DrawPool, ALimitSetsTheThreadsOfThisThreadsRuns) {
+    DrawPool pool(1);
+    EXPECT_EQ(pool.threads(), 2);
+    {
+        const DrawPool::Limit four(4);
+        EXPECT_EQ(pool.threads(), 4);
+        EXPECT_EQ(mostAtOnce(pool, 4, 4), 4);
+        {
+            const DrawPool::Limit one(1);
+            EXPECT_EQ(pool.threads(), 1);
+            std::vector<int> seen(50);
+            const std::thread::id caller = std::this_thread::get_id();
+            bool onCaller = true;
+            pool.run(50, [&](int i) {
+                ++seen[static_cast<std::size_t>(i)];
+                onCaller = onCaller && std::this_thread::get_id() == caller;
+            });
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 50);
+            EXPECT_TRUE(onCaller);
+        }
+        const DrawPool::Limit two(2);
+        // Waiting a while for a third thread, which must not come.
+        EXPECT_EQ(mostAtOnce(pool, 6, 3, std::chrono::milliseconds(200)), 2);
+    }
+    EXPECT_EQ(pool.threads(), 4);  // the helpers started stay
+}
+
 // Throws in a pool job until one run has thrown on the thread the test
 // picks (a helper may join a run late or not at all, so it takes tries),
 // and returns what that run threw.

@@ -13,7 +13,8 @@
 namespace kestrune {
 
 // The renderer's exit statuses, for a whole run or for one figure.
-enum Status : int { kOk = 0, kDrawStopped = 1, kUsage = 2, kNotWritten = 3 };
+// kNoMemory: the memory a figure needed was not there.
+enum Status : int { kOk = 0, kDrawStopped = 1, kUsage = 2, kNotWritten = 3, kNoMemory = 4 };
 
 struct FigureFiles {
     std::optional<std::string> picture;   // "-" for standard output

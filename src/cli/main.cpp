@@ -1,5 +1,6 @@
 // kestrune-render: the engine without a window.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "kit/kit_verify.h"
 #include "record/fields_doc.h"
 #include "record/figure.h"
+#include "record/figure_memory.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
 #include "record/verify.h"
+#include "render/pass/draw_pool.h"
 #include "version/version.h"
 
 namespace {
@@ -34,9 +37,7 @@ void checkReplay(const kestrune::Options& o, const kestrune::Record& record, con
               << ": the file was changed after it was written (--verify checks files)\n";
 }
 
-int render(const kestrune::Options& o) {
-    const kestrune::Record record = o.record();
-    kestrune::DrawProgress progress(record);
+int draw(const kestrune::Options& o, const kestrune::Record& record, kestrune::DrawProgress& progress) {
     const kestrune::Figure figure = kestrune::renderFigure(record, progress.sink());
     if (figure.stop) {
         progress.clear();
@@ -54,6 +55,20 @@ int render(const kestrune::Options& o) {
         std::cout << kestrune::formatParams(kestrune::paramEntries(figure.panel, o.spiralType, o.regionMask));
     }
     return status;
+}
+
+// A figure the memory is not there for is an error like any other: said,
+// with what it needs, and its own status.
+int render(const kestrune::Options& o) {
+    const kestrune::Record record = o.record();
+    kestrune::DrawProgress progress(record);
+    try {
+        return draw(o, record, progress);
+    } catch (const std::bad_alloc&) {
+        progress.clear();
+        std::cerr << "kestrune-render: " << kestrune::notEnoughMemory(record.sampling) << "\n";
+        return kestrune::kNoMemory;
+    }
 }
 
 int sweep(const kestrune::Options& o) {
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
         std::cout << kestrune::fieldsText();
         return 0;
     }
+    if (options.threads > 0) kestrune::DrawPool::setProcessThreads(options.threads);
     for (const std::string& note : options.aliasNotes())
         std::cerr << "kestrune-render: note: " << note << "\n";
     if (options.isKit()) return kestrune::runKit(options);

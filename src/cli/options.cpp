@@ -17,6 +17,7 @@
 #include "record/params.h"
 #include "record/sampling_options.h"
 #include "record/verify.h"
+#include "render/pass/draw_pool.h"
 
 namespace kestrune {
 
@@ -259,6 +260,12 @@ const OptionSpec kOptions[] = {
      }},
     {"--step", "PCT", true, "a kit's largest step between sizes, in percent (3)",
      [](Options& o, const std::string& v) { o.stepText = v; }},
+    {"--threads", "N", true,
+     "draw on N threads (1 to 1024); default: as many as the\n"
+     "CPUs this process may use (its affinity and CPU quota)",
+     [](Options& o, const std::string& v) {
+         o.threads = usage([&] { return wholeOption(kCommandLine, "threads", v, 1, DrawPool::kMaxThreads); });
+     }},
     {"--verify", "FILE...", false,
      "check each record or PNG against itself: the figure\n"
      "its record makes, the SHA-256 it carries and, for a\n"
@@ -597,9 +604,10 @@ std::string usageText() {
            optionLines() + "\nField aliases:\n" + aliasLines() +
            "\nExit status: 0 every draw completed and every file was written; 1 a draw\n"
            "stopped with an error; 2 usage error; 3 a file could not be written (the\n"
-           "draws completed). On an error, stderr has the window's error box text, then a\n"
-           "line \"kestrune-render: \" saying in English which draw stopped and why, or\n"
-           "which file could not be written and why.\n";
+           "draws completed); 4 the memory a figure needed was not there. On an error,\n"
+           "stderr has the window's error box text, then a line \"kestrune-render: \"\n"
+           "saying in English which draw stopped and why, or which file could not be\n"
+           "written and why.\n";
 }
 
 }  // namespace kestrune

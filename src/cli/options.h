@@ -54,6 +54,7 @@ struct Options {
     std::optional<std::string> kit;        // --kit DIR
     std::optional<std::string> stepText;   // --step PCT, as typed
     Ladder ladder;                         // a kit's, from --deg, --ppd and --step
+    int threads = 0;                       // --threads; 0 for as many as the CPUs the process may use
     std::optional<Replay> replay;          // the last --params, when it carries a checksum
     std::vector<std::string> verifyFiles;  // --verify FILE...
     bool printPanel = false;

@@ -14,7 +14,9 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -25,6 +27,7 @@
 #include "picture/file_target.h"
 #include "picture/picture_file.h"
 #include "picture/picture_format.h"
+#include "record/figure_memory.h"
 #include "record/messages.h"
 #include "record/pixel_hash.h"
 #include "sweep/manifest.h"
@@ -37,10 +40,28 @@ std::uint64_t figuresIn(const Sweep& sweep, const Shard& shard) {
     return sweep.size() > shard.index ? (sweep.size() - shard.index + shard.count - 1) / shard.count : 0;
 }
 
-// A file not written ends the sweep, so its status wins over a draw's.
+// A file not written ends the sweep, so its status wins over the others; a
+// figure without the memory it needed wins over a draw that stopped.
 int worse(int a, int b) {
-    const auto rank = [](int s) { return s == kNotWritten ? 2 : s == kDrawStopped ? 1 : 0; };
+    const auto rank = [](int s) {
+        return s == kNotWritten ? 3 : s == kNoMemory ? 2 : s == kDrawStopped ? 1 : 0;
+    };
     return rank(b) > rank(a) ? b : a;
+}
+
+// A figure drawn, or the one the memory was not there for.
+struct Drawn {
+    SweepFigure figure;
+    bool outOfMemory = false;
+};
+
+// The figure's values and record, for its row, when it could not be drawn.
+Drawn withoutMemory(const SweepJob& job, std::uint64_t i) {
+    Drawn drawn;
+    drawn.figure.values = job.sweep.valuesAt(i);
+    drawn.figure.record = job.sweep.apply(job.base, drawn.figure.values);
+    drawn.outOfMemory = true;
+    return drawn;
 }
 
 // One line for each thing that went wrong with figure i, in English.
@@ -62,11 +83,18 @@ constexpr auto kGroupTime = std::chrono::seconds(1);
 // The figures' files and manifest rows, on a thread of their own, so that
 // the next figure is drawn while one is encoded and written. Rows keep the
 // figures' order, and each is added only once its figure's files are on
-// disk (FileBatch), so that nothing a manifest reports is lost.
+// disk (FileBatch), so that nothing a manifest reports is lost. Where the
+// system starts no thread, the figures are written as they are handed over.
 class FigureWriter {
 public:
     FigureWriter(const SweepJob& job, ManifestFile* manifest, ProgressLine& progress)
-        : job_(job), manifest_(manifest), progress_(progress), thread_([this] { loop(); }) {}
+        : job_(job), manifest_(manifest), progress_(progress) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // written on the drawing thread instead
+        }
+    }
     ~FigureWriter() {
         close();
         if (thread_.joinable()) thread_.join();
@@ -76,7 +104,8 @@ public:
 
     // Hands figure i over, waiting while another waits; false once a file
     // that could not be written has ended the sweep.
-    bool push(std::uint64_t i, SweepFigure figure) {
+    bool push(std::uint64_t i, Drawn figure) {
+        if (!thread_.joinable()) return writeHere(i, figure);
         std::unique_lock lock(lock_);
         changed_.wait(lock, [&] { return queue_.size() < 1 || stopped_; });
         if (stopped_) return false;
@@ -85,10 +114,31 @@ public:
         return true;
     }
 
+    // Whether the drawing thread is drawing: the memory a figure's encoding
+    // could not have may be the next figure's, asked for again once that is done.
+    void drawing(bool on) {
+        const std::lock_guard lock(lock_);
+        drawing_ = on;
+        changed_.notify_all();
+    }
+
+    // Waits until every figure handed over is written: whether there was a
+    // thread to wait for (and so memory in use beside the draw).
+    bool waitIdle() {
+        if (!thread_.joinable()) return false;
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return (queue_.empty() && !writing_) || stopped_; });
+        return true;
+    }
+
     // Every figure handed over written and recorded: the sweep's status.
     int finish() {
         close();
-        thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+        } else if (!stopped_) {
+            commit();
+        }
         if (failure_) std::rethrow_exception(failure_);
         return status_;
     }
@@ -114,6 +164,13 @@ private:
         changed_.notify_all();
     }
 
+    // push() without the thread: the figure written at once.
+    bool writeHere(std::uint64_t i, Drawn& figure) {
+        if (stopped_) return false;
+        write(i, figure);
+        return !stopped_;
+    }
+
     void loop() {
         try {
             for (;;) {
@@ -122,9 +179,12 @@ private:
                 if (queue_.empty() || stopped_) break;
                 auto [i, figure] = std::move(queue_.front());
                 queue_.pop_front();
-                changed_.notify_all();
+                writing_ = true;
                 lock.unlock();
                 write(i, figure);
+                lock.lock();
+                writing_ = false;
+                changed_.notify_all();
             }
             if (!stopped_) commit();
         } catch (...) {
@@ -135,27 +195,19 @@ private:
 
     // Figure i's files added to the batch, a failure reported on stderr;
     // the group committed when it is full, old enough, or a file failed.
-    void write(std::uint64_t i, SweepFigure& done) {
+    void write(std::uint64_t i, Drawn& drawn) {
         FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial, job_.options};
-        if (job_.picture) files.picture = job_.picture->nameFor(i, done.values);
-        if (job_.record) files.record = job_.record->nameFor(i, done.values);
+        if (job_.picture) files.picture = job_.picture->nameFor(i, drawn.figure.values);
+        if (job_.record) files.record = job_.record->nameFor(i, drawn.figure.values);
         std::vector<FileFailure> failures;
-        const int status = writeFigureFiles(done.record, done.figure, files, &failures, &batch_);
-        if (done.figure.stop || !failures.empty()) {
-            progress_.clear();
-            reportFigure(i, done.figure, failures);
-        }
         ManifestRow row;
         row.index = i;
         row.file = files.picture.value_or("");
-        row.values = std::move(done.values);
-        row.status = status;
-        if (done.figure.stop) {
-            row.error = manifestError(done.figure.stop->boxText, describe(*done.figure.stop));
-        } else if (!failures.empty()) {
-            row.error = manifestError(failures[0].boxText, failures[0].reason);
-        }
-        if (manifest_) row.sha256 = pixelSha256(done.figure);
+        row.status = writeFiles(drawn, files, &failures);
+        row.error = errorOf(i, drawn, failures);
+        if (manifest_ && !drawn.outOfMemory) row.sha256 = pixelSha256(drawn.figure.figure);
+        row.values = std::move(drawn.figure.values);
+        const int status = row.status;
         if (pending_.empty()) groupStart_ = Clock::now();
         pending_.push_back({std::move(row), batch_.pending()});
         // The first file that cannot be written ends the sweep: the next would fail alike.
@@ -163,6 +215,44 @@ private:
             commit();
         if (!failures.empty()) stop();
         if (!stopped_) progress_.figureDone(status != kOk);
+    }
+
+    // The figure's files added to the batch: its status. A figure the memory
+    // was not there for, to draw it or to encode it, leaves none.
+    // Encoding it while the next figure is drawn, the memory may be that
+    // draw's: asked for once more when the draw is done.
+    int writeFiles(Drawn& drawn, const FigureFiles& files, std::vector<FileFailure>* failures) {
+        if (drawn.outOfMemory) return kNoMemory;
+        const std::size_t before = batch_.pending();
+        for (int attempt = 0;; ++attempt) {
+            try {
+                return writeFigureFiles(drawn.figure.record, drawn.figure.figure, files, failures, &batch_);
+            } catch (const std::bad_alloc&) {
+                batch_.drop(before);
+                failures->clear();
+                if (attempt == 1 || !thread_.joinable()) break;
+                std::unique_lock lock(lock_);
+                changed_.wait(lock, [&] { return !drawing_ || stopped_; });
+            }
+        }
+        drawn.outOfMemory = true;
+        return kNoMemory;
+    }
+
+    // The figure's error for its row, "" for none; each of its lines said on stderr.
+    std::string errorOf(std::uint64_t i, const Drawn& drawn, const std::vector<FileFailure>& failures) {
+        const Figure& figure = drawn.figure.figure;
+        if (!drawn.outOfMemory && !figure.stop && failures.empty()) return "";
+        progress_.clear();
+        if (drawn.outOfMemory) {
+            const std::string why = notEnoughMemory(drawn.figure.record.sampling);
+            std::fprintf(stderr, "kestrune-render: figure %llu: %s\n", static_cast<unsigned long long>(i),
+                         why.c_str());
+            return why;
+        }
+        reportFigure(i, figure, failures);
+        if (figure.stop) return manifestError(figure.stop->boxText, describe(*figure.stop));
+        return manifestError(failures[0].boxText, failures[0].reason);
     }
 
     // The group's files put on disk, then the rows of the figures whose
@@ -211,8 +301,9 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<std::pair<std::uint64_t, SweepFigure>> queue_;
+    std::deque<std::pair<std::uint64_t, Drawn>> queue_;
     bool closed_ = false, stopped_ = false;
+    bool drawing_ = false, writing_ = false;
     std::thread thread_;  // last: started once the rest is ready
 };
 
@@ -302,6 +393,27 @@ Picture::ProgressSink watch(ProgressLine& progress, const SweepJob& job, std::ui
     };
 }
 
+// Figure i drawn and hashed (the hash here, while the writer encodes the
+// figure before). Memory it cannot have while the writer encodes is asked
+// for once more when the writer is done; a figure that still cannot have it
+// gets a row saying so, and the sweep goes on.
+Drawn drawFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress, FigureWriter& writer) {
+    for (int attempt = 0;; ++attempt) {
+        writer.drawing(true);
+        try {
+            Drawn drawn;
+            drawn.figure = renderSweepFigure(job.sweep, job.base, i, watch(progress, job, i));
+            if (hashes(job, i, drawn.figure))
+                drawn.figure.figure.pixelsSha256 = pixelSha256(drawn.figure.figure.picture);
+            writer.drawing(false);
+            return drawn;
+        } catch (const std::bad_alloc&) {
+            writer.drawing(false);
+            if (attempt == 1 || !writer.waitIdle()) return withoutMemory(job, i);
+        }
+    }
+}
+
 }  // namespace
 
 int runSweep(const SweepJob& job) {
@@ -316,10 +428,7 @@ int runSweep(const SweepJob& job) {
     FigureWriter writer(job, manifest ? &*manifest : nullptr, progress);
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
         if (done.contains(i)) continue;
-        SweepFigure figure = renderSweepFigure(job.sweep, job.base, i, watch(progress, job, i));
-        // Hashed here, while the writer encodes the figure before.
-        if (hashes(job, i, figure)) figure.figure.pixelsSha256 = pixelSha256(figure.figure.picture);
-        if (!writer.push(i, std::move(figure))) break;
+        if (!writer.push(i, drawFigure(job, i, progress, writer))) break;
     }
     const int status = writer.finish();
     if (status != kNotWritten) progress.finish();

@@ -178,6 +178,11 @@ FileBatch::~FileBatch() = default;
 
 std::size_t FileBatch::pending() const { return staged_.size(); }
 
+void FileBatch::drop(std::size_t keep) {
+    if (keep < staged_.size())
+        staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(keep), staged_.end());
+}
+
 void FileBatch::add(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (const auto target = replacedTarget(path, bytes))
         staged_.push_back({path, target->path, replacement(path, *target, bytes)});

@@ -81,6 +81,10 @@ public:
     // How many files were added since the last commit.
     std::size_t pending() const;
 
+    // The files added after the first `keep` since the last commit dropped:
+    // their names keep what they held.
+    void drop(std::size_t keep);
+
     // Every file added, on disk under its name, in the order added. On a
     // failure, the files before the one that failed are in place (*placed
     // of them), the rest are dropped, and the error (naming the file as

@@ -39,7 +39,7 @@ ManifestRow rowOf(std::vector<std::string>& fields, std::size_t number, const Sw
     const std::string& index = fields[0];
     const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), row.index);
     const bool statusOk = fields.size() == axes + 5 && fields[axes + 2].size() == 1 &&
-                          std::string_view("013").find(fields[axes + 2][0]) != std::string_view::npos;
+                          std::string_view("0134").find(fields[axes + 2][0]) != std::string_view::npos;
     if (error != std::errc() || end != index.data() + index.size() || index.empty() || !statusOk ||
         row.index >= sweep.size()) {
         throw std::invalid_argument("its row " + std::to_string(number) + " is not a row of this sweep");

@@ -8,8 +8,9 @@
 // name ("" without --out), then the swept values, each column named as the
 // key was given with its field ("k1 (Edit3)"; "Edit3", "type", "mask" as
 // they are), the figure's exit status (0 written, 1 a draw stopped, 3 a file
-// could not be written), the error if any (the error box's text, " | " and
-// the English line, manifestError), and the SHA-256 of the pixels the draws
+// could not be written, 4 the memory it needed was not there), the error if
+// any (the error box's text, " | " and the English line, manifestError; the
+// English line alone for the memory), and the SHA-256 of the pixels the draws
 // left (pixel_hash.h; "" when no draw started). Rows written before the
 // English line was added hold the box's text alone; both read back alike.
 //

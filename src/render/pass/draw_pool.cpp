@@ -3,9 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
+#include "render/pass/usable_cpus.h"
+
 namespace kestrune {
+
+namespace {
+
+std::atomic<int> processThreads{0};  // 0: as many as the CPUs the process may use
+thread_local int threadLimit = 0;    // this thread's Limit; 0 for none
+
+}  // namespace
+
+void DrawPool::setProcessThreads(int threads) { processThreads.store(std::max(threads, 1)); }
 
 DrawPool& DrawPool::shared() {
     // Never destroyed: in a forked process its condition variables still
@@ -14,13 +26,30 @@ DrawPool& DrawPool::shared() {
     // being woken and joined, which would end every process with a thread's
     // exit.
     static DrawPool& pool =
-        *new DrawPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 15));
+        *new DrawPool((processThreads.load() > 0 ? processThreads.load() : usableCpus()) - 1);
     return pool;
 }
 
-DrawPool::DrawPool(int helpers) : owner_(::getpid()) {
-    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
+DrawPool::DrawPool(int helpers) : owner_(::getpid()) { startHelpers(helpers); }
+
+void DrawPool::startHelpers(int helpers) {
+    while (static_cast<int>(helpers_.size()) < helpers) {
+        try {
+            helpers_.emplace_back([this] { helperLoop(); });
+        } catch (const std::system_error&) {
+            return;  // the system starts no more: the pool works with those it has
+        }
+        started_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
+    }
 }
+
+int DrawPool::threads() const {
+    return threadLimit > 0 ? threadLimit : started_.load(std::memory_order_relaxed) + 1;
+}
+
+DrawPool::Limit::Limit(int threads) : saved_(threadLimit) { threadLimit = std::max(threads, 0); }
+
+DrawPool::Limit::~Limit() { threadLimit = saved_; }
 
 DrawPool::~DrawPool() {
     {
@@ -39,8 +68,10 @@ void DrawPool::run(int count, const Job& job) {
         return;
     }
     std::lock_guard runGuard(runLock_);
+    if (threadLimit > 0) startHelpers(threadLimit - 1);
     {
         std::lock_guard guard(lock_);
+        admitted_ = threadLimit > 0 ? threadLimit - 1 : static_cast<int>(helpers_.size());
         job_ = &job;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
@@ -92,6 +123,8 @@ void DrawPool::helperLoop() {
             wake_.wait(guard, [&] { return stopping_ || (open_ && generation_ != seen); });
             if (stopping_) return;
             seen = generation_;
+            // A run limited to fewer threads leaves the rest of the pool waiting.
+            if (joined_ >= admitted_) continue;
             ++joined_;
             fpu::load(callerWords_);
         }

@@ -1,5 +1,8 @@
 // The threads a draw computes its points on: the calling thread and one
-// helper per further core, kept for the life of the process.
+// helper per further CPU the process may use (usable_cpus.h), kept for the
+// life of the process. Where the system will not start a thread (a limit
+// on the address space or on the processes a user may have), the pool runs
+// on those it has, down to the caller alone.
 #pragma once
 
 #include <atomic>
@@ -19,9 +22,18 @@ class DrawPool {
 public:
     using Job = std::function<void(int)>;
 
-    // The process's pool, with one helper fewer than the machine has cores.
-    static DrawPool& shared();
+    // The most threads a program may ask for.
+    static constexpr int kMaxThreads = 1024;
 
+    // The process's pool: as many threads as setProcessThreads() asked for
+    // before its first use, else as the process may use CPUs.
+    static DrawPool& shared();
+    // The threads the shared pool is made with (1 at least), for a program
+    // told how many to use (kestrune-render --threads); no effect once the
+    // pool is made.
+    static void setProcessThreads(int threads);
+
+    // Up to `helpers` helpers: as many as the system starts.
     explicit DrawPool(int helpers);
     ~DrawPool();
     DrawPool(const DrawPool&) = delete;
@@ -40,9 +52,26 @@ public:
     // values inside their jobs, so what comes out here is anything else.)
     void run(int count, const Job& job);
 
-    int threads() const { return static_cast<int>(helpers_.size()) + 1; }
+    // The threads a run started on this thread spreads over: the caller
+    // and the helpers, no more than a Limit on this thread allows.
+    int threads() const;
+
+    // While it lives, the runs this thread starts use at most `threads`
+    // threads (the caller among them), helpers being started for them
+    // where the pool has fewer; 0 lifts the limit. Limits nest.
+    class Limit {
+    public:
+        explicit Limit(int threads);
+        ~Limit();
+        Limit(const Limit&) = delete;
+        Limit& operator=(const Limit&) = delete;
+
+    private:
+        int saved_;
+    };
 
 private:
+    void startHelpers(int helpers);  // up to that many in all, as far as the system lets
     void helperLoop();
     void work();
     void keepFailure(int index, std::exception_ptr failure);
@@ -56,13 +85,15 @@ private:
     std::atomic<int> next_{0};  // next index to hand out
     bool open_ = false;         // helpers may still join the current run
     int joined_ = 0;            // helpers at work in the current run
+    int admitted_ = 0;          // helpers the current run may have
     std::uint64_t generation_ = 0;
     std::exception_ptr failure_;  // the current run's, of the lowest index
     int failureIndex_ = 0;
     bool stopping_ = false;
-    fpu::ControlWords callerWords_;  // the current run's caller's
-    std::vector<std::thread> helpers_;
-    const int owner_;  // the process the helpers run in
+    fpu::ControlWords callerWords_;     // the current run's caller's
+    std::vector<std::thread> helpers_;  // grown only by the caller of a run, under runLock_
+    std::atomic<int> started_{0};       // helpers_.size(), for threads() on any thread
+    const int owner_;                   // the process the helpers run in
 };
 
 }  // namespace kestrune
