@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth fonts-dejavu-extra fonts-ipafont-gothic
   libpng-dev libdeflate-dev zlib1g-dev nettle-dev dpkg-dev file
-  libsleef-dev libmpfr-dev nlohmann-json3-dev
+  libsleef-dev libmpfr-dev libgmp-dev nlohmann-json3-dev
   imagemagick desktop-file-utils lintian appstream bash-completion
   pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy python3-numpydoc
 )

@@ -71,7 +71,8 @@ TEST(ParamsText, ReadsKeysCommentsAndTextsByteForByte) {
 
 TEST(ParamsText, MalformedLinesNameTheFileAndLine) {
     const std::string kKeys =
-        "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, supersample, average and depth)";
+        "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, supersample, average, depth, ppd, "
+        "deg and dpi)";
     const std::pair<std::string, std::string> cases[] = {
         {"Edit1=1\nEdit38=5\n", "dir/p.txt:2: no field Edit38 (fields are Edit1 to Edit37)"},
         {"Edit0=5", "dir/p.txt:1: no field Edit0 (fields are Edit1 to Edit37)"},

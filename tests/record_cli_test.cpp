@@ -110,6 +110,47 @@ TEST_F(RecordCli, RecordAndItsPngEachGiveTheSameBmp) {
     EXPECT_EQ(text(path("c.bmp")), text(path("d.bmp")));
 }
 
+// What a record carries beyond the panel (the sampling, the visual angle,
+// the dpi) comes back with it: its PNG and its record file each replay to
+// the same bytes; a BMP, which records no dpi, is made from either.
+TEST_F(RecordCli, AReplayIsTheSameFileByteForByte) {
+    const std::string cases[] = {
+        "--dpi 96",
+        "--dpi 300 --size 64 --ppd 16 --draw p",
+        "--size 40 --supersample 2 --depth 16 --dpi 72 --deg 2.5",
+    };
+    for (const std::string& options : cases) {
+        ASSERT_EQ(run(options + " --out " + path("o.png") + " --record " + path("r.txt")).status, 0)
+            << options;
+        const std::string png = text(path("o.png")), record = text(path("r.txt"));
+        for (const char* source : {"o.png", "r.txt"}) {
+            const Result again =
+                run("--params " + path(source) + " --out " + path("a.png") + " --record " + path("ra.txt"));
+            ASSERT_EQ(again.status, 0) << options << again.err;
+            EXPECT_TRUE(text(path("a.png")) == png) << options << " from " << source;
+            EXPECT_EQ(text(path("ra.txt")), record) << options << " from " << source;
+        }
+    }
+    EXPECT_EQ(run("--params " + path("o.png") + " --depth 8 --out " + path("a.bmp")).status, 0);
+}
+
+// A value the user never typed is named where it came from.
+TEST_F(RecordCli, ARecordsDepthThatABmpCannotHoldIsNamedByTheRecord) {
+    ASSERT_EQ(run("--size 32 --depth 16 --out " + path("deep.png")).status, 0);
+    const Result r = run("--params " + path("deep.png") + " --out " + path("o.bmp"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(
+        r.err.substr(0, r.err.find('\n')),
+        "kestrune-render: the record in " + path("deep.png") +
+            " asks for 16-bit depth (depth=16), which needs a PNG; a BMP holds 8 bits a channel: write a "
+            "PNG, or add --depth 8");
+    EXPECT_FALSE(fs::exists(path("o.bmp")));
+    // Typed, it is the option's own message, wherever it stands.
+    const Result typed = run("--depth 16 --params " + path("deep.png") + " --out " + path("o.bmp"));
+    EXPECT_EQ(typed.err.substr(0, typed.err.find('\n')),
+              "kestrune-render: --depth 16 needs a PNG; a BMP holds 8 bits a channel");
+}
+
 // A PNG of the renderer before records: the panel after its draws, and
 // which draws ran. Its panel loads; one k-based draw makes its figure again.
 TEST_F(RecordCli, AnOlderPngGivesItsPanelAndAKFigureAgain) {
@@ -296,7 +337,7 @@ TEST_F(RecordCli, VerifyNamesWhatDisagrees) {
     EXPECT_EQ(ok.out, path("f.png") + ": ok\n" + path("f.txt") + ": ok\n");
 
     const std::string sha = kestrune::pixelSha256(
-        *kestrune::renderFigure(kestrune::Record{kestrune::MemoryPanel(), 0, 1, {"k"}, {}})
+        *kestrune::renderFigure(kestrune::Record{kestrune::MemoryPanel(), 0, 1, {"k"}, {}, {}, 0})
              .picture.surface());
     ASSERT_EQ(pngWith(png, "500"), png);  // the file made again, byte for byte
     const std::pair<std::string, std::string> cases[] = {

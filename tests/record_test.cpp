@@ -200,13 +200,21 @@ TEST(RecordFile, SamplingOnlyWhereItIsNotTheWindowsFigure) {
 
 TEST(RecordFile, SamplingValuesOutOfRangeNameTheKey) {
     const std::pair<std::string, std::string> cases[] = {
-        {"size=15", "r.txt:1: size takes 16 to 8192, not '15'"},
-        {"size=8193", "r.txt:1: size takes 16 to 8192, not '8193'"},
-        {"size= 512", "r.txt:1: size takes 16 to 8192, not ' 512'"},
-        {"supersample=0", "r.txt:1: supersample takes 1 to 8, not '0'"},
-        {"supersample=9", "r.txt:1: supersample takes 1 to 8, not '9'"},
+        {"size=15", "r.txt:1: size takes a whole number from 16 to 8192, not '15'"},
+        {"size=8193", "r.txt:1: size takes a whole number from 16 to 8192, not '8193'"},
+        {"size= 512", "r.txt:1: size takes a whole number from 16 to 8192, not ' 512'"},
+        {"supersample=0", "r.txt:1: supersample takes a whole number from 1 to 8, not '0'"},
+        {"supersample=9", "r.txt:1: supersample takes a whole number from 1 to 8, not '9'"},
         {"average=gamma", "r.txt:1: average takes linear or encoded, not 'gamma'"},
         {"depth=12", "r.txt:1: depth takes 8 or 16, not '12'"},
+        {"ppd=banana", "r.txt:1: ppd takes a positive number such as 40 or 37.5, not 'banana'"},
+        {"deg=-5", "r.txt:1: deg takes a positive number such as 40 or 37.5, not '-5'"},
+        {"dpi=0", "r.txt:1: dpi takes a whole number of pixels per inch from 1 to 1000000, not '0'"},
+        // The three agree or the file is refused, naming it.
+        {"size=960\nppd=37\ndeg=20", "r.txt: ppd=37 × deg=20 makes 740 pixels, not the size=960"},
+        {"ppd=37.3\ndeg=10.1",
+         "r.txt: ppd=37.3 × deg=10.1 is not a whole number of pixels (between 376 and 377); choose values "
+         "whose product is a whole size, or give size"},
     };
     for (const auto& [line, message] : cases) {
         EXPECT_THROW_MESSAGE(parseParamsText(line, "r.txt"), ParamsError, message) << line;

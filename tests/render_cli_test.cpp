@@ -354,6 +354,24 @@ TEST_F(RenderCli, SizeOptionsAreCheckedBeforeDrawing) {
         {"--ppd 40", "--ppd needs --deg (or --size) to give the figure's size"},
         {"--deg -2 --ppd 40", "--deg takes a positive number such as 40 or 37.5, not '-2'"},
         {"--ppd 1000 --deg 10", "--ppd 1000 × --deg 10 makes 10000 pixels; a figure has 16 to 8192"},
+        {"--ppd 1000 --deg 10.5", "--ppd 1000 × --deg 10.5 makes 10500 pixels; a figure has 16 to 8192"},
+        {"--ppd 0.1 --deg 10.05",
+         "--ppd 0.1 × --deg 10.05 makes between 1 and 2 pixels; a figure has 16 to 8192"},
+        // A value given is read, whichever two give the size.
+        {"--size 960 --ppd banana", "--ppd takes a positive number such as 40 or 37.5, not 'banana'"},
+        {"--size 960 --deg -5", "--deg takes a positive number such as 40 or 37.5, not '-5'"},
+        {"--size 960 --deg 0.000", "--deg takes a positive number such as 40 or 37.5, not '0.000'"},
+        {"--size 960 --ppd 1e", "--ppd takes a positive number such as 40 or 37.5, not '1e'"},
+        {"--size 960 --ppd 0x1p4", "--ppd takes a positive number such as 40 or 37.5, not '0x1p4'"},
+        {"--size 960 --ppd inf", "--ppd takes a positive number such as 40 or 37.5, not 'inf'"},
+        {"--size 960 --ppd 1e1000", "--ppd takes a positive number from 1e-1000 to 1e1000, not '1e1000'"},
+        // Exactly, past a double's digits: 48.00475434340594 × 20 is 960.095…
+        {"--ppd 48.00475434340594 --deg 20",
+         "--ppd 48.00475434340594 × --deg 20 is not a whole number of pixels (between 960 and 961); choose "
+         "values whose product is a whole size, or give --size"},
+        {"--ppd 48.000000000000000000001 --deg 20",
+         "--ppd 48.000000000000000000001 × --deg 20 is not a whole number of pixels (between 960 and 961); "
+         "choose values whose product is a whole size, or give --size"},
         {"--depth 16 --out x.bmp", "--depth 16 needs a PNG; a BMP holds 8 bits a channel"},
         // A swept size would belie the size on the screen that --ppd and --deg give.
         {"--sweep size=64,128 --ppd 40 --deg 4 --out 'f{size}.png'",
@@ -375,6 +393,33 @@ TEST_F(RenderCli, SizeOptionsAreCheckedBeforeDrawing) {
     EXPECT_NE(carried.find("\nsize=150\n"), std::string::npos) << carried;
     EXPECT_NE(carried.find("\nsupersample=2\n"), std::string::npos) << carried;
     EXPECT_NE(carried.find("\naverage=encoded\n"), std::string::npos) << carried;
+}
+
+// Decimals as programs print them are read exactly; the record keeps the
+// ppd and deg given, as given, and a replay of it is the same record.
+TEST_F(RenderCli, VisualAngleIsReadExactlyAndKept) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--ppd 37.5000000000 --deg 4", "size=150\nppd=37.5000000000\ndeg=4\n"},
+        {"--ppd 1e-5 --deg 1.5e7", "size=150\nppd=1e-5\ndeg=1.5e7\n"},
+        {"--ppd 4.8E+01 --deg 2.5 --size 120", "size=120\nppd=4.8E+01\ndeg=2.5\n"},
+        {"--ppd .5 --deg +1024.", "ppd=.5\ndeg=+1024.\n"},  // 512: the window's size, not written
+        {"--size 960 --ppd 48.00475434340594", "size=960\nppd=48.00475434340594\n"},
+        {"--size 96 --deg 20.0000000000", "size=96\ndeg=20.0000000000\n"},
+    };
+    for (const auto& [args, lines] : cases) {
+        const fs::path record = dir_ / "angle.txt", again = dir_ / "again.txt";
+        const Result r = run(args + " --record " + record.string());
+        ASSERT_EQ(r.status, 0) << args << r.err;
+        const std::string carried = text(record);
+        EXPECT_NE(carried.find("draws=k\n" + lines + "# After"), std::string::npos) << args << carried;
+        ASSERT_EQ(run("--params " + record.string() + " --record " + again.string()).status, 0) << args;
+        EXPECT_EQ(text(again), carried) << args;
+    }
+    // A size given later replaces the record's size and visual angle alike.
+    const fs::path record = dir_ / "angle.txt", resized = dir_ / "resized.txt";
+    ASSERT_EQ(run("--ppd 37.5 --deg 4 --record " + record.string()).status, 0);
+    ASSERT_EQ(run("--params " + record.string() + " --size 64 --record " + resized.string()).status, 0);
+    EXPECT_NE(text(resized).find("draws=k\nsize=64\n# After"), std::string::npos) << text(resized);
 }
 
 TEST_F(RenderCli, EmptyAndBlankTextsAreTextsNotErrors) {
@@ -434,8 +479,9 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     }
 }
 
-// --dpi records a PNG's physical size (pHYs in pixels a metre) and nothing
-// else; the BMP, the window's form, takes none.
+// --dpi records a PNG's physical size (pHYs in pixels a metre) and, in its
+// record, the dpi asked for, which a replay gives again; the BMP, the
+// window's form, takes none.
 TEST_F(RenderCli, DpiGoesIntoThePngOnly) {
     const fs::path plain = dir_ / "plain.png", printed = dir_ / "printed.png";
     ASSERT_EQ(run("--out " + plain.string()).status, 0);
@@ -445,7 +491,11 @@ TEST_F(RenderCli, DpiGoesIntoThePngOnly) {
     const std::string phys = std::string("\0\0\0\x09pHYs\0\0\x2e\x23\0\0\x2e\x23\x01", 17);  // 11811 a metre
     EXPECT_EQ(a.find("pHYs"), std::string::npos);
     ASSERT_NE(b.find(phys), std::string::npos);
-    EXPECT_EQ(b.size(), a.size() + 21);  // the chunk with its CRC, nothing more
+    ASSERT_NE(b.find(std::string("tEXtdpi\0"
+                                 "300",
+                                 10)),
+              std::string::npos);
+    EXPECT_EQ(b.size(), a.size() + 21 + 19);  // the two chunks with their CRCs, nothing more
 
     const std::pair<std::string, std::string> refused[] = {
         {"--dpi 300 --out " + (dir_ / "f.bmp").string(),

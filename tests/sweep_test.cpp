@@ -105,9 +105,9 @@ TEST(Sweep, SamplingAxes) {
     EXPECT_EQ(r.panel.text(field::k1), "999");
 
     const std::pair<std::string, std::string> bad[] = {
-        {"size=8,16", "size takes 16 to 8192, not '8'"},
-        {"size=16:9000:100", "size takes 16 to 8192, not '8916'"},
-        {"supersample=0:8:1", "supersample takes 1 to 8, not '0'"},
+        {"size=8,16", "size takes a whole number from 16 to 8192, not '8'"},
+        {"size=16:9000:100", "size takes a whole number from 16 to 8192, not '8916'"},
+        {"supersample=0:8:1", "supersample takes a whole number from 1 to 8, not '0'"},
         {"depth=8:16:4", "depth takes 8 or 16, not '12'"},
         {"average=linear,gamma", "average takes linear or encoded, not 'gamma'"},
         {"draws=k",

@@ -40,23 +40,25 @@ int selectionOf(std::string_view option, const std::string& value, int last) {
     }
 }
 
+// "the record in f.png" or "the parameter file f.txt": where a value came from.
+std::string fileOrigin(const std::string& file, const Params& params) {
+    return params.draws ? "the record in " + file : "the parameter file " + file;
+}
+
 void loadParams(Options& o, const std::string& file) {
     try {
         const Params params = readParamsFile(file);
         params.applyTo(o.panel, o.spiralType, o.regionMask);
         if (params.draws) o.recordDraws = params.draws;
-        Record carried;
-        carried.sampling = o.sampling;
-        params.applyTo(carried);
-        o.sampling = carried.sampling;
+        params.applyTo(o.carried);
+        if (params.depth) o.depthFrom = fileOrigin(file, params);
         o.replay.reset();
         if (const auto sha = carriedSha256Of(file)) {
-            o.replay = Replay{file, *sha, Record{}};
+            o.replay = Replay{file, *sha, o.carried};
             o.replay->record.panel = o.panel;
             o.replay->record.spiralType = o.spiralType;
             o.replay->record.regionMask = o.regionMask;
             o.replay->record.draws = params.draws.value_or(std::vector<std::string>{"k"});
-            o.replay->record.sampling = o.sampling;
         }
     } catch (const ParamsError& e) {
         throw UsageError{e.what()};
@@ -141,12 +143,14 @@ auto usage(Read&& read) {
 }
 
 void setDpi(Options& o, const std::string& text) {
-    o.dpi = usage([&] { return dpiOf(kCommandLine, text); });
+    o.typedDpi = usage([&] { return dpiOf(kCommandLine, text); });
 }
 
-// --size, --supersample, --average and --depth.
+// --supersample, --average and --depth: read now, set once every option is.
 void setSampling(Options& o, std::string_view key, const std::string& text) {
-    usage([&] { setSamplingOption(kCommandLine, key, text, o.sampling); });
+    Sampling checked;
+    usage([&] { setSamplingOption(kCommandLine, key, text, checked); });
+    o.typedSampling.emplace_back(key, text);
 }
 
 // "bmp|png": the forms --format takes, as --help shows them.
@@ -188,10 +192,7 @@ const OptionSpec kOptions[] = {
     {"--size", "N", true,
      "draw the figure N pixels a side (16 to 8192; default\n"
      "512, the window's figure)",
-     [](Options& o, const std::string& v) {
-         o.sizeText = v;
-         setSampling(o, "size", v);
-     }},
+     [](Options& o, const std::string& v) { o.sizeText = v; }},
     {"--ppd", "P", true,
      "pixels per degree at the screen's centre; with --deg D\n"
      "the size is P × D, which must be a whole number. With\n"
@@ -201,22 +202,13 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { o.degText = v; }},
     {"--supersample", "S", true,
      "S × S samples a pixel (1 to 8), each pixel their mean",
-     [](Options& o, const std::string& v) {
-         setSampling(o, "supersample", v);
-         o.supersampleGiven = true;
-     }},
+     [](Options& o, const std::string& v) { setSampling(o, "supersample", v); }},
     {"--average", "linear|encoded", true,
      "average the samples in linear light (default) or the\n"
      "bytes themselves (a display linearised by a lookup table)",
-     [](Options& o, const std::string& v) {
-         setSampling(o, "average", v);
-         o.averageGiven = true;
-     }},
+     [](Options& o, const std::string& v) { setSampling(o, "average", v); }},
     {"--depth", "8|16", true, "bits a channel; 16 keeps the averages (PNG only)",
-     [](Options& o, const std::string& v) {
-         setSampling(o, "depth", v);
-         o.depthGiven = true;
-     }},
+     [](Options& o, const std::string& v) { setSampling(o, "depth", v); }},
     {"--keep-partial", "", false,
      "write the picture also after a draw stopped with an\n"
      "error, as far as the draws had painted it",
@@ -345,7 +337,7 @@ void checkCarried(const Options& o, Carrier carrier, const std::string& conseque
 void checkOut(const Options& o) {
     if (o.format && !o.out) throw UsageError{"--format needs --out"};
     // Only a PNG records a physical size; the BMP stays the window's form.
-    if (o.dpi != 0 && (!o.out || formatFor(*o.out, o.format) != PictureFormat::Png)) {
+    if (o.typedDpi && (!o.out || formatFor(*o.out, o.format) != PictureFormat::Png)) {
         throw UsageError{"--dpi needs a PNG: --out FILE.png, or --format png"};
     }
     if (!o.out) return;
@@ -385,16 +377,40 @@ void checkSweptSampling(const Options& o) {
     }
 }
 
-// --size, --ppd and --deg: any two give the third; ppd and deg alone give
-// the size. Degrees from size and ppd need no check.
+// The sampling, visual angle and dpi: the files', each part the command
+// line types in its place, whatever the order.
+void applyTypedSampling(Options& o) {
+    o.sampling = o.carried.sampling;
+    o.angle = o.carried.angle;
+    o.dpi = o.typedDpi.value_or(o.carried.dpi);
+    for (const auto& [key, text] : o.typedSampling) {
+        setSamplingOption(kCommandLine, key, text, o.sampling);
+        if (key == "depth") o.depthFrom.reset();
+    }
+}
+
+// --size, --ppd and --deg go together: any two give the third, ppd and deg
+// alone the size, every one given is checked, and they replace all three of
+// a file's.
 void finishSize(Options& o) {
     checkSweptSampling(o);
-    if (const auto size = usage([&] { return sizeOf(kCommandLine, {o.sizeText, o.ppdText, o.degText}); }))
+    if (const auto size = usage([&] { return sizeOf(kCommandLine, {o.sizeText, o.ppdText, o.degText}); })) {
         o.sampling.size = *size;
-    if (o.sampling.depth == 16 && !sweptAxis(o, KeyKind::Depth) && o.out &&
-        formatFor(*o.out, o.format) != PictureFormat::Png) {
-        throw UsageError{depthNeedsPng(kCommandLine)};
+        o.angle = {o.ppdText, o.degText};
     }
+}
+
+// A 16-bit figure needs a PNG; said of the option or the file that asks for it.
+void checkDepth(const Options& o) {
+    if (o.sampling.depth != 16 || sweptAxis(o, KeyKind::Depth) || !o.out ||
+        formatFor(*o.out, o.format) == PictureFormat::Png)
+        return;
+    if (o.depthFrom) {
+        throw UsageError{*o.depthFrom +
+                         " asks for 16-bit depth (depth=16), which needs a PNG; a BMP holds 8 " +
+                         "bits a channel: write a PNG, or add --depth 8"};
+    }
+    throw UsageError{depthNeedsPng(kCommandLine)};
 }
 
 // What a kit cannot take: each rung is a PNG in the kit's folder with its
@@ -405,9 +421,9 @@ void refuseForKit(const Options& o) {
         if (given) throw UsageError{why};
     };
     refuse(o.sizeText.has_value(), kitSizeRefused(kCommandLine, "--kit"));
-    refuse(o.depthGiven && o.sampling.depth == 16, kitDepthRefused(kCommandLine, "--kit"));
+    refuse(o.typed("depth") && o.sampling.depth == 16, kitDepthRefused(kCommandLine, "--kit"));
     refuse(o.format.has_value(), "--kit writes PNG rungs; --format has nothing to choose");
-    refuse(o.dpi != 0, "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
+    refuse(o.typedDpi.has_value(), "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
     refuse(o.recordFile.has_value(),
            "--kit puts each rung's record into its PNG and kit.json; --record is not taken");
     refuse(o.manifest.has_value() || o.shard.has_value() || o.resume,
@@ -432,8 +448,8 @@ void finishKit(Options& o) {
     if (!o.degText) throw UsageError{"--kit needs --deg D, the figure's width in degrees"};
     o.ladder = usage([&] { return ladderOf(kCommandLine, {*o.degText, o.ppdText, o.stepText, true}); });
     Sampling sampling;
-    sampling.supersample = o.supersampleGiven ? o.sampling.supersample : 4;
-    sampling.averaging = o.averageGiven ? o.sampling.averaging : Averaging::Linear;
+    sampling.supersample = o.typed("supersample") ? o.sampling.supersample : 4;
+    sampling.averaging = o.typed("average") ? o.sampling.averaging : Averaging::Linear;
     o.sampling = sampling;
     try {
         o.sweep = Sweep(o.sweepAxes);
@@ -455,9 +471,11 @@ void defaultDraws(Options& o) {
 // What holds only for the options together.
 void finish(Options& o) {
     defaultDraws(o);
+    applyTypedSampling(o);
     finishKit(o);
     if (o.isKit()) return;
     finishSize(o);
+    checkDepth(o);
     finishSweep(o);
     checkOut(o);
     if (o.printPanel && o.out == "-") {
@@ -571,6 +589,8 @@ Record Options::record() const {
     r.spiralType = spiralType;
     r.regionMask = regionMask;
     r.sampling = sampling;
+    r.angle = angle;
+    r.dpi = dpi;
     for (const DrawKind* d : draws) r.draws.emplace_back(d->name);
     return r;
 }

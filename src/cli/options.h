@@ -2,6 +2,7 @@
 // options (options.cpp) that a new option joins with one entry.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,10 +41,17 @@ struct Options {
     std::optional<std::string> out;                       // "-" for standard output
     std::optional<PictureFormat> format;
     bool keepPartial = false;
-    std::uint32_t dpi = 0;                                  // --dpi: a PNG's physical size; 0 for none
-    std::optional<std::string> sizeText, ppdText, degText;  // as typed
-    bool supersampleGiven = false, averageGiven = false, depthGiven = false;
+    // What the command line and the files say of the figure: the options as
+    // typed win over what a --params file carries, whatever their order.
+    std::optional<std::string> sizeText, ppdText, degText;           // as typed
+    std::vector<std::pair<std::string, std::string>> typedSampling;  // supersample, average, depth: key, text
+    std::optional<std::uint32_t> typedDpi;                           // --dpi
+    Record carried;                        // the sampling, visual angle and dpi the --params files set
+    std::optional<std::string> depthFrom;  // the file whose depth=16 that is: "the record in f.png"
+    // Worked out from those once every option is read:
     Sampling sampling;  // --size (or --ppd with --deg), --supersample, --average, --depth; else a record's
+    VisualAngle angle;  // --ppd and --deg, or a record's, where given
+    std::uint32_t dpi = 0;                  // --dpi, or a record's: a PNG's physical size; 0 for none
     std::optional<std::string> recordFile;  // --record: a file, or a pattern in a sweep
     std::vector<SweepAxis> sweepAxes;
     Sweep sweep;                                          // from sweepAxes, once all are read
@@ -70,6 +78,10 @@ struct Options {
     bool isSweep() const { return !sweepAxes.empty(); }
     bool isKit() const { return kit.has_value(); }
     bool isVerify() const { return !verifyFiles.empty(); }
+    // Whether --supersample, --average or --depth (key without "--") was typed.
+    bool typed(std::string_view key) const {
+        return std::ranges::any_of(typedSampling, [&](const auto& typedPart) { return typedPart.first == key; });
+    }
     // A line for each field typed by an alias that a draw of the run reads
     // as something else (messages.h, aliasNote).
     std::vector<std::string> aliasNotes() const;

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,14 +29,24 @@ using Texts = std::vector<std::string>;
 // The writer records name: the renderer's very bytes.
 const std::string& software();
 
+// A record's figure as the engine holds it, which a Python Record keeps as
+// the binding gives it (kestrune._kestrune.Sampling): the sampling and the
+// visual angle, the window's figure by default.
+struct FigureSampling {
+    Sampling sampling;
+    VisualAngle angle;
+    bool operator==(const FigureSampling&) const = default;
+};
+
 // A record as the Python layer hands it over: the 37 texts before the
-// draws, the two selections, the draw names and the sampling.
+// draws, the two selections, the draw names, the sampling and the dpi.
 struct RecordState {
     Texts texts;
     int spiralType = 0;
     int regionMask = 1;
     std::vector<std::string> draws;
-    Sampling sampling;
+    FigureSampling sampling;
+    std::uint32_t dpi = 0;
 };
 
 // The engine's record of a state (ValueError unless it holds 37 texts).

@@ -2,12 +2,12 @@
 // figure's states, the sampling checked as the renderer checks its
 // options, the record's texts as `--record` and a PNG carry them, and the
 // parser of parameter files, records and PNGs.
+#include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,7 +35,9 @@ Record recordOf(const RecordState& state) {
     record.spiralType = state.spiralType;
     record.regionMask = state.regionMask;
     record.draws = state.draws;
-    record.sampling = state.sampling;
+    record.sampling = state.sampling.sampling;
+    record.angle = state.sampling.angle;
+    record.dpi = state.dpi;
     return record;
 }
 
@@ -61,36 +63,25 @@ Figure figureOf(const FigureState& state, const Record& record) {
 
 namespace {
 
-// The sampling of these parts ("size", "supersample", "average", "depth"),
-// each checked as the renderer checks its option.
-Sampling samplingOf(int size, int supersample, const std::string& average, int depth) {
-    Sampling sampling;
-    for (const auto& [key, text] : {std::pair<const char*, std::string>{"size", std::to_string(size)},
-                                    {"supersample", std::to_string(supersample)},
-                                    {"average", average},
-                                    {"depth", std::to_string(depth)}}) {
-        setSamplingOption(kKeywords, key, text, sampling);
-    }
-    return sampling;
-}
-
-using SamplingTuple = std::tuple<int, int, std::string, int>;  // size, supersample, average, depth
-
 // The sampling a render asks for: base changed by the parts given as texts
 // (keys "size", "ppd", "deg", "supersample", "average", "depth"), with the
-// renderer's checks and messages spelt as keywords (ValueError).
-SamplingTuple resolveSampling(const SamplingTuple& base, const std::map<std::string, std::string>& given) {
-    Sampling sampling = std::apply(samplingOf, base);
+// renderer's checks and messages spelt as keywords (ValueError). Size, ppd
+// and deg go together: any of them given replaces all three of the base's.
+FigureSampling resolveSampling(const FigureSampling& base, const std::map<std::string, std::string>& given) {
+    FigureSampling out = base;
     const auto text = [&](const char* key) -> std::optional<std::string> {
         const auto found = given.find(key);
         return found == given.end() ? std::nullopt : std::optional(found->second);
     };
-    if (const auto size = sizeOf(kKeywords, {text("size"), text("ppd"), text("deg")})) sampling.size = *size;
-    for (const char* key : {"supersample", "average", "depth"}) {
-        if (const auto value = text(key)) setSamplingOption(kKeywords, key, *value, sampling);
+    const SizeTexts sizeTexts{text("size"), text("ppd"), text("deg")};
+    if (const auto size = sizeOf(kKeywords, sizeTexts)) {
+        out.sampling.size = *size;
+        out.angle = {sizeTexts.ppd, sizeTexts.deg};
     }
-    return {sampling.size, sampling.supersample, std::string(averagingName(sampling.averaging)),
-            sampling.depth};
+    for (const char* key : {"supersample", "average", "depth"}) {
+        if (const auto value = text(key)) setSamplingOption(kKeywords, key, *value, out.sampling);
+    }
+    return out;
 }
 
 // The record's parameter-file form, as `--record` writes it.
@@ -119,16 +110,16 @@ std::optional<std::string> uncarriableFieldOf(const Texts& texts, bool png) {
 }
 
 // A parameter file's, record's or PNG's settings: field number -> text, the
-// two selections, the draws and a record's sampling, each None when the
-// file leaves it out.
+// two selections and the draws, each None when the file leaves it out; the
+// window's figure with the parts of it the file sets, and its dpi (0 for
+// none).
 struct ParsedParams {
     std::map<int, py::bytes> texts;
     std::optional<int> spiralType;
     std::optional<int> regionMask;
     std::optional<std::vector<std::string>> draws;
-    std::optional<int> size, supersample;
-    std::optional<std::string> average;
-    std::optional<int> depth;
+    FigureSampling sampling;
+    std::uint32_t dpi = 0;
 };
 
 // A malformed file raises ValueError with the message as bytes (it may
@@ -141,32 +132,50 @@ ParsedParams parseParamsOf(const std::string& bytes, const std::string& fileName
         PyErr_SetObject(PyExc_ValueError, py::bytes(e.what()).ptr());
         throw py::error_already_set();
     }
-    ParsedParams parsed{{},          params.spiralType,  params.regionMask, params.draws,
-                        params.size, params.supersample, std::nullopt,      params.depth};
-    if (params.averaging) parsed.average = std::string(averagingName(*params.averaging));
+    Record carried;
+    params.applyTo(carried);
+    ParsedParams parsed{
+        {},         params.spiralType, params.regionMask, params.draws, {carried.sampling, carried.angle},
+        carried.dpi};
     for (const auto& [n, text] : params.texts) parsed.texts.emplace(n, py::bytes(text));
     return parsed;
+}
+
+void bindSampling(py::module_& m) {
+    py::class_<FigureSampling>(m, "Sampling")
+        .def(py::init<>())
+        .def_property_readonly("size", [](const FigureSampling& s) { return s.sampling.size; })
+        .def_property_readonly("supersample", [](const FigureSampling& s) { return s.sampling.supersample; })
+        .def_property_readonly(
+            "average",
+            [](const FigureSampling& s) { return std::string(averagingName(s.sampling.averaging)); })
+        .def_property_readonly("depth", [](const FigureSampling& s) { return s.sampling.depth; })
+        .def_property_readonly("ppd", [](const FigureSampling& s) { return s.angle.ppd; })
+        .def_property_readonly("deg", [](const FigureSampling& s) { return s.angle.deg; })
+        .def(py::self == py::self)  // NOLINT(misc-redundant-expression): pybind11's spelling of __eq__
+        .def("__hash__", [](const FigureSampling& s) {
+            return py::hash(py::make_tuple(s.sampling.size, s.sampling.supersample,
+                                           static_cast<int>(s.sampling.averaging), s.sampling.depth,
+                                           s.angle.ppd, s.angle.deg));
+        });
+    m.def("resolve_sampling", &resolveSampling, py::arg("base"), py::arg("given"));
 }
 
 void bindStates(py::module_& m) {
     py::class_<RecordState>(m, "RecordState")
         .def(py::init([](Texts texts, int spiralType, int regionMask, std::vector<std::string> draws,
-                         int size, int supersample, const std::string& average, int depth) {
-                 return RecordState{std::move(texts), spiralType, regionMask, std::move(draws),
-                                    samplingOf(size, supersample, average, depth)};
+                         const FigureSampling& sampling, std::uint32_t dpi) {
+                 return RecordState{std::move(texts), spiralType, regionMask,
+                                    std::move(draws), sampling,   dpi};
              }),
              py::arg("texts"), py::arg("spiral_type"), py::arg("region_mask"), py::arg("draws"),
-             py::arg("size") = Sampling::kWindowSize, py::arg("supersample") = 1,
-             py::arg("average") = "linear", py::arg("depth") = 8)
+             py::arg("sampling") = FigureSampling{}, py::arg("dpi") = 0)
         .def_readonly("texts", &RecordState::texts)
         .def_readonly("spiral_type", &RecordState::spiralType)
         .def_readonly("region_mask", &RecordState::regionMask)
         .def_readonly("draws", &RecordState::draws)
-        .def_property_readonly("size", [](const RecordState& r) { return r.sampling.size; })
-        .def_property_readonly("supersample", [](const RecordState& r) { return r.sampling.supersample; })
-        .def_property_readonly(
-            "average", [](const RecordState& r) { return std::string(averagingName(r.sampling.averaging)); })
-        .def_property_readonly("depth", [](const RecordState& r) { return r.sampling.depth; });
+        .def_readonly("sampling", &RecordState::sampling)
+        .def_readonly("dpi", &RecordState::dpi);
     py::class_<FigureState>(m, "FigureState")
         .def(py::init([](Texts texts, std::optional<py::array> image, std::optional<std::size_t> stoppedAt,
                          std::string boxText) {
@@ -182,17 +191,15 @@ void bindStates(py::module_& m) {
 }  // namespace
 
 void bindRecords(py::module_& m) {
+    bindSampling(m);
     bindStates(m);
     py::class_<ParsedParams>(m, "ParsedParams")
         .def_readonly("texts", &ParsedParams::texts)
         .def_readonly("spiral_type", &ParsedParams::spiralType)
         .def_readonly("region_mask", &ParsedParams::regionMask)
         .def_readonly("draws", &ParsedParams::draws)
-        .def_readonly("size", &ParsedParams::size)
-        .def_readonly("supersample", &ParsedParams::supersample)
-        .def_readonly("average", &ParsedParams::average)
-        .def_readonly("depth", &ParsedParams::depth);
-    m.def("resolve_sampling", &resolveSampling, py::arg("base"), py::arg("given"));
+        .def_readonly("sampling", &ParsedParams::sampling)
+        .def_readonly("dpi", &ParsedParams::dpi);
     m.def(
         "dpi_of", [](const std::string& text) { return dpiOf(kKeywords, text); }, py::arg("text"));
     m.def("record_text", &recordTextOf, py::arg("record"), py::arg("figure"));

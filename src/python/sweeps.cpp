@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,15 +16,13 @@ namespace kestrune::python {
 
 namespace {
 
-using SamplingTuple = std::tuple<int, int, std::string, int>;  // size, supersample, average, depth
-
 // One figure of a sweep: the record its combination made of the base (its
 // texts and selections; the draws are the base's) and what it left.
 struct SweepFigureState {
     std::vector<py::bytes> texts;
     int spiralType = 0;
     int regionMask = 1;
-    SamplingTuple sampling;  // the base's, or the combination's where it sweeps one
+    FigureSampling sampling;  // the base's, or the combination's where it sweeps one
     RenderResult result;
 };
 
@@ -44,12 +41,11 @@ public:
         if (i >= sweep_.size()) throw py::index_error();
         const Record start = recordOf(base);
         // The image is made before the draw, at the combination's own sampling.
-        const Sampling sampling = sweep_.apply(start, sweep_.valuesAt(i)).sampling;
+        const Record combination = sweep_.apply(start, sweep_.valuesAt(i));
         SweepFigure done;
         SweepFigureState out;
-        out.sampling = {sampling.size, sampling.supersample, std::string(averagingName(sampling.averaging)),
-                        sampling.depth};
-        out.result = rendered(sampling, progress, [&](const Picture::ProgressSink& sink) {
+        out.sampling = {combination.sampling, combination.angle};
+        out.result = rendered(combination.sampling, progress, [&](const Picture::ProgressSink& sink) {
             done = renderSweepFigure(sweep_, start, i, sink);
             return std::move(done.figure);
         });

@@ -1,6 +1,7 @@
 #include "record/keys.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "panel/field_table.h"
@@ -35,6 +36,14 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
+// The key of these kinds that name is, if any.
+std::optional<Key> keyAmong(std::string_view name, std::initializer_list<KeyKind> kinds) {
+    for (const KeyKind kind : kinds) {
+        if (name == keyName(Key{kind})) return Key{kind};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> keyNames(KeySet keys) {
@@ -45,6 +54,7 @@ std::vector<std::string> keyNames(KeySet keys) {
     if (keys == KeySet::FileKeys) names.emplace_back("draws");
     if (keys == KeySet::SweepKeys || keys == KeySet::FileKeys)
         names.insert(names.end(), {"size", "supersample", "average", "depth"});
+    if (keys == KeySet::FileKeys) names.insert(names.end(), {"ppd", "deg", "dpi"});
     return names;
 }
 
@@ -54,10 +64,11 @@ std::optional<Key> findKey(std::string_view name, KeySet keys) {
     if (keys != KeySet::Fields && name == "mask") return Key{KeyKind::Mask};
     if (keys == KeySet::FileKeys && name == "draws") return Key{KeyKind::Draws};
     if (keys != KeySet::SweepKeys && keys != KeySet::FileKeys) return std::nullopt;
-    for (const KeyKind kind : {KeyKind::Size, KeyKind::Supersample, KeyKind::Average, KeyKind::Depth}) {
-        if (name == keyName(Key{kind})) return Key{kind};
-    }
-    return std::nullopt;
+    if (const auto key =
+            keyAmong(name, {KeyKind::Size, KeyKind::Supersample, KeyKind::Average, KeyKind::Depth}))
+        return key;
+    if (keys != KeySet::FileKeys) return std::nullopt;
+    return keyAmong(name, {KeyKind::Ppd, KeyKind::Deg, KeyKind::Dpi});
 }
 
 bool namesAFieldNumber(std::string_view name) {
@@ -99,8 +110,8 @@ Key parseKey(std::string_view name, KeySet keys) {
             break;
         case KeySet::FileKeys:
             known =
-                "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, supersample, average and "
-                "depth";
+                "keys are Edit1 to Edit37, their aliases, type, mask, draws, size, supersample, average, "
+                "depth, ppd, deg and dpi";
             break;
     }
     throw std::invalid_argument((fields ? "unknown field '" : "unknown key '") + shown + "' (" + closest +
@@ -117,6 +128,9 @@ std::string keyName(const Key& key) {
         case KeyKind::Supersample: return "supersample";
         case KeyKind::Average: return "average";
         case KeyKind::Depth: return "depth";
+        case KeyKind::Ppd: return "ppd";
+        case KeyKind::Deg: return "deg";
+        case KeyKind::Dpi: return "dpi";
     }
     return "";
 }

@@ -14,8 +14,10 @@
 namespace kestrune {
 
 // Size, Supersample, Average and Depth are a record's sampling
-// (render/grid/sampling.h): "size", "supersample", "average", "depth".
-enum class KeyKind { Field, Type, Mask, Draws, Size, Supersample, Average, Depth };
+// (render/grid/sampling.h): "size", "supersample", "average", "depth"; Ppd
+// and Deg its visual angle and Dpi its PNG's pixels per inch, which only
+// files carry: "ppd", "deg", "dpi".
+enum class KeyKind { Field, Type, Mask, Draws, Size, Supersample, Average, Depth, Ppd, Deg, Dpi };
 
 struct Key {
     KeyKind kind = KeyKind::Field;
@@ -25,7 +27,7 @@ struct Key {
 // The names a caller takes: fields only (--set), the selections too
 // (Python's sweeps, which draw the window's figure only), those and the
 // sampling (the renderer's --sweep), or also a record's draws (parameter
-// files).
+// files, with the visual angle and the dpi).
 enum class KeySet { Fields, FieldsAndSelections, SweepKeys, FileKeys };
 
 // The key a name stands for, or nullopt.
@@ -36,7 +38,7 @@ std::optional<Key> findKey(std::string_view name, KeySet keys);
 Key parseKey(std::string_view name, KeySet keys);
 
 // The name printed for a key: "EditN", "type", "mask", "draws", "size",
-// "supersample", "average" or "depth".
+// "supersample", "average", "depth", "ppd", "deg" or "dpi".
 std::string keyName(const Key& key);
 
 // Every name the caller takes: "Edit1" … "Edit37", the aliases in field

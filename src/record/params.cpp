@@ -4,7 +4,9 @@
 
 #include "picture/limits.h"
 #include "picture/png.h"
+#include "record/exact_decimal.h"
 #include "record/keys.h"
+#include "record/sampling_options.h"
 #include "record/shown_text.h"
 
 namespace kestrune {
@@ -28,46 +30,51 @@ int selection(std::string_view key, std::string_view value, int last) {
                                 std::string(value) + "'");
 }
 
-namespace {
-
-// A decimal integer from low to high, else std::invalid_argument naming key.
-int bounded(std::string_view key, std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low ||
-        value > high) {
-        throw std::invalid_argument(std::string(key) + " takes " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ", not '" + shownText(text, 40) + "'");
-    }
-    return value;
-}
-
-Averaging averagingOf(std::string_view text) {
-    for (const Averaging a : {Averaging::Linear, Averaging::Encoded}) {
-        if (text == averagingName(a)) return a;
-    }
-    throw std::invalid_argument("average takes linear or encoded, not '" + shownText(text, 40) + "'");
-}
-
-int depthOf(std::string_view text) {
-    if (text == "8" || text == "16") return text == "8" ? 8 : 16;
-    throw std::invalid_argument("depth takes 8 or 16, not '" + shownText(text, 40) + "'");
-}
-
-}  // namespace
-
 void Params::set(std::string_view key, std::string_view text) {
     const Key parsed = parseKey(key, KeySet::FileKeys);
+    const std::string value(text);
+    // The sampling is read as the renderer's options and Python's keywords
+    // read it, with their messages.
+    Sampling sampling;
     switch (parsed.kind) {
-        case KeyKind::Field: texts[parsed.field] = std::string(text); return;
+        case KeyKind::Field: texts[parsed.field] = value; return;
         case KeyKind::Type: spiralType = selection(key, text, 1); return;
         case KeyKind::Mask: regionMask = selection(key, text, 2); return;
         case KeyKind::Draws: draws = parseDraws(text); return;
-        case KeyKind::Size: size = bounded(key, text, Sampling::kMinSize, Sampling::kMaxSize); return;
-        case KeyKind::Supersample: supersample = bounded(key, text, 1, Sampling::kMaxSupersample); return;
-        case KeyKind::Average: averaging = averagingOf(text); return;
-        case KeyKind::Depth: depth = depthOf(text); return;
+        case KeyKind::Size:
+            setSamplingOption(kKeywords, key, value, sampling);
+            size = sampling.size;
+            return;
+        case KeyKind::Supersample:
+            setSamplingOption(kKeywords, key, value, sampling);
+            supersample = sampling.supersample;
+            return;
+        case KeyKind::Average:
+            setSamplingOption(kKeywords, key, value, sampling);
+            averaging = sampling.averaging;
+            return;
+        case KeyKind::Depth:
+            setSamplingOption(kKeywords, key, value, sampling);
+            depth = sampling.depth;
+            return;
+        case KeyKind::Ppd:
+            ExactDecimal::read(text, "ppd");
+            ppd = value;
+            return;
+        case KeyKind::Deg:
+            ExactDecimal::read(text, "deg");
+            deg = value;
+            return;
+        case KeyKind::Dpi: dpi = dpiOf(kKeywords, value); return;
     }
+}
+
+void Params::checkSize() {
+    if (!ppd && !deg) return;
+    // A record leaves out the window's size, which ppd or deg alone then go with.
+    const std::string sizeText = std::to_string(size.value_or(Sampling::kWindowSize));
+    const bool both = ppd && deg;
+    size = sizeOf(kKeywords, {both && !size ? std::nullopt : std::optional(sizeText), ppd, deg});
 }
 
 void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
@@ -79,7 +86,12 @@ void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
 void Params::applyTo(Record& record) const {
     applyTo(record.panel, record.spiralType, record.regionMask);
     if (draws) record.draws = *draws;
-    if (size) record.sampling.size = *size;
+    // Size, ppd and deg go together: a file that sets one sets all three.
+    if (size || ppd || deg) {
+        record.sampling.size = size.value_or(Sampling::kWindowSize);
+        record.angle = {ppd, deg};
+    }
+    if (dpi) record.dpi = *dpi;
     if (supersample) record.sampling.supersample = *supersample;
     if (averaging) record.sampling.averaging = *averaging;
     if (depth) record.sampling.depth = *depth;

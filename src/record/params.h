@@ -8,6 +8,9 @@
 //   type=0               spiral type, 0 or 1
 //   mask=1               region mask, 0, 1 or 2
 //   draws=k phi          a record's draws (record.h), replayed by --params
+//   size=960             a record's sampling (size, supersample, average,
+//   ppd=48                 depth), visual angle (ppd, deg) and PNG's pixels
+//                          per inch (dpi), each only where it was given
 //
 // UTF-8, lines ended by LF (a CR before the LF is part of the line end, so
 // files edited with CRLF line ends read the same; a UTF-8 byte order mark at
@@ -31,6 +34,7 @@
 // is carriable.h.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -57,13 +61,20 @@ struct Params {
     std::optional<int> spiralType;
     std::optional<int> regionMask;
     std::optional<std::vector<std::string>> draws;  // set by a record
-    // A record's sampling, each part where the file sets it.
+    // A record's sampling, each part where the file sets it, its visual
+    // angle (the decimals as written) and its PNG's pixels per inch.
     std::optional<int> size, supersample, depth;
     std::optional<Averaging> averaging;
+    std::optional<std::string> ppd, deg;
+    std::optional<std::uint32_t> dpi;
 
     // One KEY=TEXT setting (keys.h names the keys); std::invalid_argument
     // says what is wrong with it.
     void set(std::string_view key, std::string_view text);
+    // Once every line is set: size, ppd and deg agree (any two give the
+    // third, and ppd or deg alone go with the size or the window's 512),
+    // and size is then the figure's; std::invalid_argument otherwise.
+    void checkSize();
     void applyTo(PanelTexts& panel, int& spiralType, int& regionMask) const;
     // The same, and the draws and sampling when the file sets them.
     void applyTo(Record& record) const;

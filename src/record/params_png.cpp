@@ -16,7 +16,8 @@ bool isParamsKeyword(std::string_view keyword) {
 }
 
 bool isSamplingKeyword(std::string_view keyword) {
-    return keyword == "size" || keyword == "supersample" || keyword == "average" || keyword == "depth";
+    return keyword == "size" || keyword == "supersample" || keyword == "average" || keyword == "depth" ||
+           keyword == "ppd" || keyword == "deg" || keyword == "dpi";
 }
 
 // Whether the chunk sets a parameter. A record's draws and sampling count
@@ -52,6 +53,11 @@ Params parsePngParams(std::string_view bytes, const std::string& fileName) {
         }
     }
     if (!carriesParams) throw ParamsError(fileName + ": the PNG carries no parameters");
+    try {
+        params.checkSize();
+    } catch (const std::invalid_argument& e) {
+        throw ParamsError(fileName + ": the record in the PNG: " + e.what());
+    }
     if (isRecord && !params.draws) throw ParamsError(fileName + ": the record in the PNG has no draws");
     return params;
 }

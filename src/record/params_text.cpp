@@ -3,6 +3,18 @@
 
 namespace kestrune {
 
+namespace {
+
+void checkSize(Params& params, const std::string& fileName) {
+    try {
+        params.checkSize();
+    } catch (const std::invalid_argument& e) {
+        throw ParamsError(fileName + ": " + e.what());
+    }
+}
+
+}  // namespace
+
 Params parseParamsText(std::string_view bytes, const std::string& fileName) {
     if (bytes.size() > kMaxParamsBytes) throw ParamsError::tooLarge(fileName);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -27,6 +39,7 @@ Params parseParamsText(std::string_view bytes, const std::string& fileName) {
             throw ParamsError(where + e.what());
         }
     }
+    checkSize(params, fileName);
     return params;
 }
 

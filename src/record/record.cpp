@@ -1,5 +1,6 @@
 #include "record/record.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "record/keys.h"
@@ -52,9 +53,21 @@ std::vector<std::pair<std::string, std::string>> samplingEntries(const Sampling&
     return entries;
 }
 
+std::vector<std::pair<std::string, std::string>> samplingEntries(const Record& record) {
+    std::vector<std::pair<std::string, std::string>> entries = samplingEntries(record.sampling);
+    const auto afterSize =
+        std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.first != "size"; });
+    std::vector<std::pair<std::string, std::string>> angle;
+    if (record.angle.ppd) angle.emplace_back("ppd", *record.angle.ppd);
+    if (record.angle.deg) angle.emplace_back("deg", *record.angle.deg);
+    entries.insert(afterSize, angle.begin(), angle.end());
+    if (record.dpi != 0) entries.emplace_back("dpi", std::to_string(record.dpi));
+    return entries;
+}
+
 bool sameRecord(const Record& a, const Record& b) {
     if (a.spiralType != b.spiralType || a.regionMask != b.regionMask || a.draws != b.draws ||
-        a.sampling != b.sampling)
+        a.sampling != b.sampling || a.angle != b.angle || a.dpi != b.dpi)
         return false;
     for (int n = 1; n <= kFieldCount; ++n) {
         if (a.panel.text(n) != b.panel.text(n)) return false;

@@ -43,7 +43,7 @@ std::string recordText(const Record& record, const Figure& figure, std::string_v
                       "# selections and the draws. kestrune-render --params FILE makes the figure again.\n";
     out += formatParams(paramEntries(record.panel, record.spiralType, record.regionMask));
     out += "draws=" + drawsText(record.draws) + "\n";
-    for (const auto& [key, text] : samplingEntries(record.sampling)) out += key + "=" + text + "\n";
+    for (const auto& [key, text] : samplingEntries(record)) out += key + "=" + text + "\n";
     out += "# After the draws, the fields they write:\n";
     for (const int n : fieldsWrittenBy(record.draws)) {
         out += "# Edit" + std::to_string(n) + "=" + oneLine(figure.panel.text(n)) + "\n";
@@ -58,7 +58,7 @@ std::string recordText(const Record& record, const Figure& figure, std::string_v
 std::vector<TextChunk> recordChunks(const Record& record, const Figure& figure, std::string_view software) {
     std::vector<TextChunk> chunks = paramEntries(record.panel, record.spiralType, record.regionMask);
     chunks.push_back({"draws", drawsText(record.draws)});
-    for (const auto& [key, text] : samplingEntries(record.sampling)) chunks.push_back({key, text});
+    for (const auto& [key, text] : samplingEntries(record)) chunks.push_back({key, text});
     chunks.push_back({"record", "1"});
     chunks.push_back({"Software", std::string(software)});
     for (const int n : fieldsWrittenBy(record.draws)) {

@@ -4,67 +4,41 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "record/exact_decimal.h"
 #include "record/record.h"
+#include "record/shown_text.h"
 
 namespace kestrune {
 
 namespace {
 
-// A positive decimal number (digits, at most one point) as the exact
-// fraction numerator / 10^places.
-struct Decimal {
-    std::int64_t numerator = 0;
-    int places = 0;
-};
-
-Decimal decimalOf(const std::string& option, const std::string& text) {
-    Decimal d;
-    bool point = false, digits = false;
-    for (const char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9' && d.numerator < 100000000000 && d.places < 9) {
-            d.numerator = d.numerator * 10 + (c - '0');
-            d.places += point ? 1 : 0;
-            digits = true;
-        } else {
-            digits = false;
-            break;
-        }
-    }
-    if (!digits || d.numerator == 0) {
-        throw std::invalid_argument(option + " takes a positive number such as 40 or 37.5, not '" + text +
-                                    "'");
-    }
-    return d;
-}
-
-std::int64_t powerOfTen(int places) {
-    std::int64_t p = 1;
-    for (int i = 0; i < places; ++i) p *= 10;
-    return p;
-}
-
-// The size that pixels per degree and degrees give: P × D, which must be a
-// whole number of pixels; never rounded in silence.
+// The size that pixels per degree and degrees give: P × D, exactly, which
+// must be a whole number of pixels; never rounded in silence.
 int productSize(const OptionSpelling& spelling, const std::string& ppd, const std::string& deg) {
-    const Decimal p = decimalOf(spelling.name("ppd"), ppd), d = decimalOf(spelling.name("deg"), deg);
-    const __int128 product = static_cast<__int128>(p.numerator) * d.numerator;
-    const __int128 scale = static_cast<__int128>(powerOfTen(p.places)) * powerOfTen(d.places);
-    const auto below = static_cast<std::int64_t>(product / scale);
-    const std::string typed = spelling.typed("ppd", ppd) + " × " + spelling.typed("deg", deg);
-    if (product % scale != 0) {
-        throw std::invalid_argument(typed + " is not a whole number of pixels (between " +
-                                    std::to_string(below) + " and " + std::to_string(below + 1) +
-                                    "); choose values whose product is a whole size, or give " +
-                                    spelling.name("size"));
+    const ExactDecimal p = ExactDecimal::read(ppd, spelling.name("ppd"));
+    const ExactDecimal d = ExactDecimal::read(deg, spelling.name("deg"));
+    const ExactDecimal::Product product = ExactDecimal::product(p, d);
+    const std::string typed =
+        spelling.typed("ppd", shownText(ppd, 40)) + " × " + spelling.typed("deg", shownText(deg, 40));
+    const auto inRange = [](std::int64_t n) { return n >= Sampling::kMinSize && n <= Sampling::kMaxSize; };
+    if (product.whole && product.below && inRange(*product.below)) return static_cast<int>(*product.below);
+    const std::string range =
+        "a figure has " + std::to_string(Sampling::kMinSize) + " to " + std::to_string(Sampling::kMaxSize);
+    if (!product.below) {
+        throw std::invalid_argument(typed + " makes more than " + std::to_string(Sampling::kMaxSize) +
+                                    " pixels; " + range);
     }
-    if (below < Sampling::kMinSize || below > Sampling::kMaxSize) {
-        throw std::invalid_argument(typed + " makes " + std::to_string(below) + " pixels; a figure has " +
-                                    std::to_string(Sampling::kMinSize) + " to " +
-                                    std::to_string(Sampling::kMaxSize));
+    const std::int64_t below = *product.below;
+    if (product.whole) {
+        throw std::invalid_argument(typed + " makes " + std::to_string(below) + " pixels; " + range);
     }
-    return static_cast<int>(below);
+    const std::string between = std::to_string(below) + " and " + std::to_string(below + 1);
+    if (below < Sampling::kMinSize || below >= Sampling::kMaxSize) {
+        throw std::invalid_argument(typed + " makes between " + between + " pixels; " + range);
+    }
+    throw std::invalid_argument(typed + " is not a whole number of pixels (between " + between +
+                                "); choose values whose product is a whole size, or give " +
+                                spelling.name("size"));
 }
 
 }  // namespace
@@ -75,8 +49,8 @@ int wholeOption(const OptionSpelling& spelling, std::string_view key, const std:
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < from || value > to) {
         throw std::invalid_argument(spelling.name(key) + " takes a whole number from " +
-                                    std::to_string(from) + " to " + std::to_string(to) + ", not '" + text +
-                                    "'");
+                                    std::to_string(from) + " to " + std::to_string(to) + ", not '" +
+                                    shownText(text, 40) + "'");
     }
     return value;
 }
@@ -94,10 +68,12 @@ void setSamplingOption(const OptionSpelling& spelling, std::string_view key, con
                 return;
             }
         }
-        throw std::invalid_argument(spelling.name(key) + " takes linear or encoded, not '" + text + "'");
+        throw std::invalid_argument(spelling.name(key) + " takes linear or encoded, not '" +
+                                    shownText(text, 40) + "'");
     } else if (key == "depth") {
         if (text != "8" && text != "16")
-            throw std::invalid_argument(spelling.name(key) + " takes 8 or 16, not '" + text + "'");
+            throw std::invalid_argument(spelling.name(key) + " takes 8 or 16, not '" + shownText(text, 40) +
+                                        "'");
         sampling.depth = text == "8" ? 8 : 16;
     } else {
         throw std::invalid_argument("no sampling option named " + std::string(key));
@@ -110,12 +86,16 @@ std::optional<int> sizeOf(const OptionSpelling& spelling, const SizeTexts& texts
     if (texts.ppd && texts.deg) {
         const int product = productSize(spelling, *texts.ppd, *texts.deg);
         if (size && product != *size) {
-            throw std::invalid_argument(
-                spelling.typed("ppd", *texts.ppd) + " × " + spelling.typed("deg", *texts.deg) + " makes " +
-                std::to_string(product) + " pixels, not the " + spelling.typed("size", *texts.size));
+            throw std::invalid_argument(spelling.typed("ppd", shownText(*texts.ppd, 40)) + " × " +
+                                        spelling.typed("deg", shownText(*texts.deg, 40)) + " makes " +
+                                        std::to_string(product) + " pixels, not the " +
+                                        spelling.typed("size", *texts.size));
         }
         return product;
     }
+    // Either alone is still read: a value given is a value checked.
+    if (texts.ppd) ExactDecimal::read(*texts.ppd, spelling.name("ppd"));
+    if (texts.deg) ExactDecimal::read(*texts.deg, spelling.name("deg"));
     // With the size, pixels per degree or degrees alone give the other.
     if ((texts.ppd || texts.deg) && !size) {
         throw std::invalid_argument(spelling.name(texts.ppd ? "ppd" : "deg") + " needs " +
@@ -132,7 +112,7 @@ std::uint32_t dpiOf(const OptionSpelling& spelling, const std::string& text) {
         dpi > 1'000'000) {
         throw std::invalid_argument(spelling.name("dpi") +
                                     " takes a whole number of pixels per inch from 1 to 1000000, not '" +
-                                    text + "'");
+                                    shownText(text, 40) + "'");
     }
     return dpi;
 }

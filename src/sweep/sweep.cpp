@@ -162,7 +162,10 @@ Record Sweep::apply(Record record, const std::vector<std::string>& values) const
                 sampling.applyTo(record);
                 break;
             }
-            case KeyKind::Draws: break;  // never swept: no KeySet a sweep takes names it
+            case KeyKind::Draws:
+            case KeyKind::Ppd:
+            case KeyKind::Deg:
+            case KeyKind::Dpi: break;  // never swept: no KeySet a sweep takes names them
         }
     }
     return record;

@@ -2,6 +2,7 @@
 the byte, records that carry the sampling and draw at it again, the
 renderer's checks with its messages, and progress."""
 
+import decimal
 import hashlib
 import pickle
 import subprocess
@@ -100,15 +101,22 @@ def test_a_swept_sampling_is_the_renderers_sweep_to_the_byte(tmp_path):
 
 @pytest.mark.parametrize("options, message", [
     ({"size": [16, 40], "ppd": 10}, "a swept size gives each figure its size, which ppd and deg would fix"),
-    ({"size": [16, 15]}, "size takes 16 to 8192, not '15'"),
-    ({"supersample": range(8, 10)}, "supersample takes 1 to 8, not '9'"),
+    ({"size": [16, 15]}, "size takes a whole number from 16 to 8192, not '15'"),
+    ({"supersample": range(8, 10)}, "supersample takes a whole number from 1 to 8, not '9'"),
     ({"average": ["linear", "gamma"]}, "average takes linear or encoded, not 'gamma'"),
 ])
 def test_a_swept_sampling_it_cannot_draw_is_refused_before_any_draw(options, message):
     seen = []
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError) as swept:
         next(kestrune.sweep(progress=seen.append, **options))
+    assert str(swept.value).startswith(message)
     assert not seen
+    # The same mistake in one figure is told in the same words.
+    name, values = next(iter(options.items()))
+    if "ppd" not in options:
+        with pytest.raises(ValueError) as single:
+            kestrune.render(**{name: list(values)[-1]})
+        assert str(single.value) == str(swept.value)
 
 
 def test_the_dpi_is_the_renderers_phys(tmp_path):
@@ -124,6 +132,31 @@ def test_a_ppd_and_deg_product_is_taken_as_decimals():
     # 0.3 × 100 is 30.000000000000004 in binary floating point.
     assert kestrune.render(ppd=0.3, deg=100).image.shape == (30, 30, 3)
     assert kestrune.render(size=60, ppd="7.5").record.size == 60  # deg follows
+    # Any digits, any exponent, exactly: what a program prints reads back.
+    for ppd, deg in (("37.5000000000", 4), ("1e-5", "1.5e7"), (decimal.Decimal("4.8E+1"), 2.5)):
+        assert kestrune.render(ppd=ppd, deg=deg, draws="p").record.size in (150, 120)
+    ppd = kestrune.pixels_per_degree(57.3, 40.0, 1920)  # 48.00475434340594
+    with pytest.raises(ValueError) as caught:
+        kestrune.render(ppd=ppd, deg=20)
+    assert str(caught.value).startswith(f"ppd={ppd!r} × deg=20 is not a whole number of pixels (between 960 and 961)")
+    assert kestrune.render(size=960, ppd=ppd, draws="p").record.ppd == decimal.Decimal(repr(ppd))
+
+
+def test_records_keep_the_visual_angle_given_and_the_renderer_reads_it(tmp_path):
+    figure = kestrune.render(size=96, deg=2.5, draws="p")
+    record = figure.record
+    assert (record.size, record.ppd, record.deg) == (96, None, decimal.Decimal("2.5"))
+    figure.save(tmp_path / "f.png", dpi=96)
+    assert kestrune.read_params(tmp_path / "f.png") == kestrune.Record(
+        record.panel, "p", size=96, deg="2.5", dpi=96)
+    assert pickle.loads(pickle.dumps(record)) == record
+    # The renderer replays the PNG to the byte, its dpi with it, and so does save().
+    renderer(tmp_path, ["--params", "f.png", "--out", "cli.png"])
+    assert (tmp_path / "cli.png").read_bytes() == (tmp_path / "f.png").read_bytes()
+    kestrune.render(kestrune.read_params(tmp_path / "f.png")).save(tmp_path / "again.png")
+    assert (tmp_path / "again.png").read_bytes() == (tmp_path / "f.png").read_bytes()
+    # A size given with a record replaces its size, ppd and deg alike.
+    assert kestrune.render(record, size=64).record.deg is None
 
 
 @pytest.mark.parametrize("options, error, message", [
@@ -134,6 +167,10 @@ def test_a_ppd_and_deg_product_is_taken_as_decimals():
     ({"deg": 10}, ValueError, "deg needs ppd (or size) to give the figure's size"),
     ({"ppd": 1000, "deg": 10}, ValueError, "ppd=1000 × deg=10 makes 10000 pixels; a figure has 16 to 8192"),
     ({"ppd": -2, "deg": 10}, ValueError, "ppd takes a positive number such as 40 or 37.5, not '-2'"),
+    # A value given is checked, whichever two give the size.
+    ({"size": 960, "ppd": "banana"}, ValueError, "ppd takes a positive number such as 40 or 37.5, not 'banana'"),
+    ({"size": 960, "deg": -5}, ValueError, "deg takes a positive number such as 40 or 37.5, not '-5'"),
+    ({"size": 960, "deg": float("nan")}, ValueError, "deg takes a positive number such as 40 or 37.5, not 'nan'"),
     ({"size": 15}, ValueError, "size takes a whole number from 16 to 8192, not '15'"),
     ({"size": 100.5}, ValueError, "size takes a whole number from 16 to 8192, not '100.5'"),
     ({"supersample": 9}, ValueError, "supersample takes a whole number from 1 to 8, not '9'"),

@@ -24,7 +24,7 @@ def stub_names():
     for node in tree.body:
         if isinstance(node, ast.ClassDef):
             members = {n.name for n in node.body if isinstance(n, ast.FunctionDef)}
-            names[node.name] = members - {"__init__", "__len__"}
+            names[node.name] = {n for n in members if not n.startswith("_")}
         elif isinstance(node, ast.FunctionDef):
             names[node.name] = None
         elif isinstance(node, ast.AnnAssign):

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import decimal
 import hashlib
 import os
 import warnings
@@ -66,16 +67,23 @@ class Record:
         Draw names in order (``"k phi"`` or ``("k", "phi")``). None for a
         parameter file that names none (or an older PNG): `render` then runs
         one k-based draw, as kestrune-render does.
-    size : int, default 512
-        Pixels a side, 16 to 8192.
-    supersample : int, default 1
-        Samples a pixel side, 1 to 8; each pixel is the mean of its
-        ``supersample ** 2`` samples.
-    average : {'linear', 'encoded'}
-        Whether the samples are averaged in linear light or as the bytes.
-    depth : {8, 16}
-        Bits a channel: 16 keeps the averages unrounded (a uint16 image,
-        saved only as a PNG).
+    size : int, optional
+        Pixels a side, 16 to 8192; 512 (the window's figure) unless given
+        or given by `ppd` and `deg`.
+    ppd, deg : int, float, decimal.Decimal or str, optional
+        Pixels per degree and the figure's width in degrees, as for `render`;
+        any two of `size`, `ppd` and `deg` give the third.
+    supersample : int, optional
+        Samples a pixel side, 1 to 8 (default 1); each pixel is the mean of
+        its ``supersample ** 2`` samples.
+    average : {'linear', 'encoded'}, optional
+        Whether the samples are averaged in linear light (default) or as the
+        bytes.
+    depth : {8, 16}, optional
+        Bits a channel (default 8): 16 keeps the averages unrounded (a
+        uint16 image, saved only as a PNG).
+    dpi : int, optional
+        The pixels per inch a PNG of the figure records (as ``--dpi``).
 
     Attributes
     ----------
@@ -84,28 +92,60 @@ class Record:
     draws : tuple of str or None
     size, supersample, average, depth
         As given; the defaults are the window's 512 x 512 figure.
+    ppd, deg : decimal.Decimal or None
+        The visual angle where it was given, exactly as given.
+    dpi : int or None
     """
 
-    __slots__ = ("panel", "draws", "size", "supersample", "average", "depth")
+    __slots__ = ("panel", "draws", "dpi", "_sampling")
     panel: Panel
     draws: Optional[Tuple[str, ...]]
-    size: int
-    supersample: int
-    average: str
-    depth: int
+    dpi: Optional[int]
+    _sampling: _kestrune.Sampling
 
     def __init__(self, panel: Optional[_panel.Settings] = None, draws: Optional[Draws] = None, *,
-                 size: int = 512, supersample: int = 1, average: str = "linear", depth: int = 8) -> None:
-        object.__setattr__(self, "panel", _panel.read_only(panel))
-        object.__setattr__(self, "draws", None if draws is None else _draw_names(draws))
-        given = {"size": size, "supersample": supersample, "average": average, "depth": depth}
-        for name, value in zip(Sampling._fields, _sampling.resolve(_sampling.WINDOW, given)):
-            object.__setattr__(self, name, value)
+                 size: Optional[int] = None, ppd: Optional[Number] = None, deg: Optional[Number] = None,
+                 supersample: Optional[int] = None, average: Optional[str] = None, depth: Optional[int] = None,
+                 dpi: Optional[int] = None) -> None:
+        given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
+                 "depth": depth}
+        _fill(self, _panel.read_only(panel), None if draws is None else _draw_names(draws),
+              _sampling.resolve(_sampling.WINDOW, given), _sampling.dpi(dpi) or None)
+
+    @property
+    def size(self) -> int:
+        """Pixels a side."""
+        return self._sampling.size
+
+    @property
+    def supersample(self) -> int:
+        """Samples a pixel side."""
+        return self._sampling.supersample
+
+    @property
+    def average(self) -> str:
+        """``'linear'`` or ``'encoded'``."""
+        return self._sampling.average
+
+    @property
+    def depth(self) -> int:
+        """Bits a channel: 8 or 16."""
+        return self._sampling.depth
+
+    @property
+    def ppd(self) -> Optional[decimal.Decimal]:
+        """Pixels per degree where given, exactly as given; None otherwise."""
+        return None if self._sampling.ppd is None else decimal.Decimal(self._sampling.ppd)
+
+    @property
+    def deg(self) -> Optional[decimal.Decimal]:
+        """The figure's width in degrees where given, exactly as given; None otherwise."""
+        return None if self._sampling.deg is None else decimal.Decimal(self._sampling.deg)
 
     @property
     def sampling(self) -> Sampling:
         """The size, supersample, average and depth, as a named tuple."""
-        return Sampling(self.size, self.supersample, self.average, self.depth)
+        return _sampling.view(self._sampling)
 
     def __setattr__(self, name: str, value: object) -> None:
         raise AttributeError(f"a Record is read-only: render(record, {name}=...) or Record(...) makes another")
@@ -114,19 +154,24 @@ class Record:
         raise AttributeError("a Record is read-only")
 
     def __reduce__(self) -> Tuple[Any, ...]:
-        return (make_record, (self.panel, self.draws, tuple(self.sampling)))
+        s = self._sampling
+        return (make_record, (self.panel, self.draws, tuple(self.sampling), (s.ppd, s.deg), self.dpi))
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Record):
             return NotImplemented
-        return (self.panel, self.draws, self.sampling) == (other.panel, other.draws, other.sampling)
+        return ((self.panel, self.draws, self._sampling, self.dpi)
+                == (other.panel, other.draws, other._sampling, other.dpi))
 
     def __hash__(self) -> int:
-        return hash((self.panel, self.draws, self.sampling))
+        return hash((self.panel, self.draws, self._sampling, self.dpi))
 
     def __repr__(self) -> str:
-        changed = "".join(f", {name}={value!r}" for name, value, default
-                          in zip(Sampling._fields, self.sampling, _sampling.WINDOW) if value != default)
+        window = _sampling.WINDOW
+        parts = [(name, getattr(self, name), getattr(window, name)) for name in Sampling._fields]
+        parts[1:1] = [("ppd", self._sampling.ppd, None), ("deg", self._sampling.deg, None)]
+        parts.append(("dpi", self.dpi, None))
+        changed = "".join(f", {name}={value!r}" for name, value, default in parts if value != default)
         return f"kestrune.Record({self.panel!r}, draws={self.draws!r}{changed})"
 
     def render(self) -> Figure:
@@ -139,15 +184,35 @@ class Record:
         return render(self)
 
 
-def make_record(panel: Panel, draws: Optional[Tuple[str, ...]], sampling: Tuple[int, int, str, int]) -> Record:
+def _fill(record: Record, panel: Panel, draws: Optional[Tuple[str, ...]], sampling: _kestrune.Sampling,
+          dpi: Optional[int]) -> Record:
+    for name, value in (("panel", panel), ("draws", draws), ("_sampling", sampling), ("dpi", dpi)):
+        object.__setattr__(record, name, value)
+    return record
+
+
+def made_record(panel: Panel, draws: Optional[Tuple[str, ...]], sampling: _kestrune.Sampling,
+                dpi: Optional[int] = None) -> Record:
+    """The record of a panel and draws at a sampling the engine gave."""
+    return _fill(object.__new__(Record), _panel.read_only(panel), draws, sampling, dpi)
+
+
+def make_record(panel: Panel, draws: Optional[Tuple[str, ...]], sampling: Tuple[int, int, str, int],
+                angle: Tuple[Optional[str], Optional[str]] = (None, None), dpi: Optional[int] = None) -> Record:
+    """A pickled record made again (pickles of every version name this)."""
     size, supersample, average, depth = sampling
-    return Record(panel, draws, size=size, supersample=supersample, average=average, depth=depth)
+    ppd, deg = angle
+    # The size goes with a visual angle of one part only; with both they give it.
+    sized = None if ppd is not None and deg is not None else size
+    return Record(panel, draws, size=sized, ppd=ppd, deg=deg, supersample=supersample, average=average,
+                  depth=depth, dpi=dpi)
 
 
-def state(record: Record) -> _kestrune.RecordState:
+def state(record: Record, dpi: Optional[int] = None) -> _kestrune.RecordState:
+    """What the engine takes of a record; `dpi` in place of the record's where given."""
     return _kestrune.RecordState(_panel.engine_texts(record.panel), *_panel.selections(record.panel),
-                                 list(record.draws or ("k",)), size=record.size, supersample=record.supersample,
-                                 average=record.average, depth=record.depth)
+                                 list(record.draws or ("k",)), record._sampling,
+                                 (record.dpi or 0) if dpi is None else dpi)
 
 
 def _format_of(name: Optional[bytes], format: Optional[str]) -> str:
@@ -279,12 +344,19 @@ class Figure:
                              "turned back on and it was changed): copy the image to change it")
         return self.image
 
-    def _encoded(self, format: str, name: bytes, keep_partial: bool) -> Tuple[Image, Optional[Chunks]]:
+    def _resolution(self, dpi: Optional[int], format: str) -> int:
+        """The dpi given, else the record's for a PNG (a BMP records none)."""
+        if dpi is not None:
+            return _sampling.dpi(dpi)
+        return (self.record.dpi or 0) if format == "png" else 0
+
+    def _encoded(self, format: str, name: bytes, keep_partial: bool,
+                 resolution: int) -> Tuple[Image, Optional[Chunks]]:
         image = self._check_savable(keep_partial)
         if not _FORMAT_TABLE[format][1]:
             return image, None
         self._carriable(True, name)
-        return image, _kestrune.record_chunks(state(self.record), self._figure_state())
+        return image, _kestrune.record_chunks(state(self.record, resolution), self._figure_state())
 
     def to_bytes(self, format: str = "png", *, keep_partial: bool = False, dpi: Optional[int] = None) -> bytes:
         """The bytes `save` writes in this format.
@@ -303,8 +375,8 @@ class Figure:
             A PNG carrying the record, or the BMP.
         """
         chosen = _format_of(None, format)
-        resolution = _sampling.dpi(dpi)
-        image, chunks = self._encoded(chosen, b"the PNG", keep_partial)
+        resolution = self._resolution(dpi, chosen)
+        image, chunks = self._encoded(chosen, b"the PNG", keep_partial, resolution)
         return _kestrune.encode_picture(image, chosen, chunks, resolution)
 
     def save(self, file: Union[PathName, BinaryWriter], format: Optional[str] = None, *,
@@ -330,7 +402,8 @@ class Figure:
             ``kestrune-render`` wants ``--keep-partial``.
         dpi : int, optional
             Pixels per inch (1 to 1000000) the PNG records as its physical
-            size for print (a pHYs chunk), as ``--dpi``; a PNG only.
+            size for print (a pHYs chunk) and in its record, as ``--dpi``;
+            a PNG only. Default: the record's dpi, if it has one.
 
         Raises
         ------
@@ -342,17 +415,20 @@ class Figure:
         SaveError
             The file could not be written.
         """
-        resolution = _sampling.dpi(dpi)
+        if dpi is not None:
+            _sampling.dpi(dpi)  # refused before anything else is
         if isinstance(file, BinaryWriter):
             label = getattr(file, "name", None)
             name = os.fsencode(label) if isinstance(label, (str, bytes)) else None
             chosen = _format_of(name, format)
-            image, chunks = self._encoded(chosen, name or b"the file object", keep_partial)
+            resolution = self._resolution(dpi, chosen)
+            image, chunks = self._encoded(chosen, name or b"the file object", keep_partial, resolution)
             file.write(_kestrune.encode_picture(image, chosen, chunks, resolution))
             return
         path = os.fsencode(file)
         chosen = _format_of(path, format)
-        image, chunks = self._encoded(chosen, path, keep_partial)
+        resolution = self._resolution(dpi, chosen)
+        image, chunks = self._encoded(chosen, path, keep_partial, resolution)
         _raise_failure(_kestrune.write_picture(image, path, chosen, chunks, resolution), path)
 
     def record_text(self) -> str:
@@ -475,10 +551,12 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
         the record's.
     ppd, deg : int, float, decimal.Decimal or str, optional
         Pixels per degree at the screen's centre and the figure's width in
-        degrees: the size is ``ppd * deg`` taken exactly as decimals, which
-        must be a whole number of pixels (ValueError naming the two whole
-        sizes around it otherwise). Any two of `size`, `ppd` and `deg` give
-        the third.
+        degrees: the size is ``ppd * deg`` taken exactly as decimals (a
+        float as its shortest text, ``repr(ppd)``), which must be a whole
+        number of pixels (ValueError naming the two whole sizes around it
+        otherwise). Any two of `size`, `ppd` and `deg` give the third, and
+        all three must agree; the record keeps `ppd` and `deg` as given.
+        Given with a Record, any of the three replaces its size, ppd and deg.
     supersample : int, optional
         Samples a pixel side, 1 to 8 (default 1): each pixel the mean of its
         ``supersample ** 2`` samples.
@@ -517,9 +595,10 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
     """
     given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
              "depth": depth}
-    base = panel.sampling if isinstance(panel, Record) else _sampling.WINDOW
+    base = panel._sampling if isinstance(panel, Record) else _sampling.WINDOW
+    dpi = panel.dpi if isinstance(panel, Record) else None
     start_panel, draw_names = start(panel, draws, fields)
-    figure = run(make_record(start_panel, draw_names, _sampling.resolve(base, given)), progress=progress)
+    figure = run(made_record(start_panel, draw_names, _sampling.resolve(base, given), dpi), progress=progress)
     if figure.error is not None:
         raise figure.error
     return figure

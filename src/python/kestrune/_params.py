@@ -6,8 +6,8 @@ import dataclasses
 import os
 from typing import Optional
 
-from . import _errors, _kestrune, _panel, _sampling, _text
-from ._figure import PathName, Record
+from . import _errors, _kestrune, _panel, _text
+from ._figure import PathName, Record, made_record
 
 
 def read_params(path: PathName) -> Record:
@@ -24,8 +24,9 @@ def read_params(path: PathName) -> Record:
     Record
         The defaults changed by every key the file sets, the file's draws
         (None when it names none; an older PNG carries the panel after its
-        draws and no record) and its sampling (size, supersample, average,
-        depth; the window's 512 x 512 figure where it sets none).
+        draws and no record), its sampling (size, supersample, average,
+        depth; the window's 512 x 512 figure where it sets none), its visual
+        angle (ppd, deg) and dpi where it carries them.
         ``render()`` of it makes the figure again, at that sampling.
 
     Raises
@@ -43,10 +44,9 @@ def read_params(path: PathName) -> Record:
         parsed = _kestrune.parse_params(data, os.fsencode(name))
     except ValueError as e:
         raise _errors.ParamsError(_text.decode(e.args[0])) from None
-    window = _sampling.WINDOW
-    return Record(_panel.with_texts(parsed.texts, parsed.spiral_type, parsed.region_mask), parsed.draws,
-                  size=parsed.size or window.size, supersample=parsed.supersample or window.supersample,
-                  average=parsed.average or window.average, depth=parsed.depth or window.depth)
+    draws = None if parsed.draws is None else tuple(parsed.draws)
+    return made_record(_panel.with_texts(parsed.texts, parsed.spiral_type, parsed.region_mask), draws,
+                       parsed.sampling, parsed.dpi or None)
 
 
 @dataclasses.dataclass(frozen=True)

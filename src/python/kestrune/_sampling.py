@@ -1,11 +1,12 @@
-"""A figure's sampling: its size, the samples a pixel, how they are averaged
-and the bits a channel, as `render`, `sweep` and `Record` take them. The
-engine checks them with kestrune-render's own rules and messages."""
+"""A figure's sampling: its size (or its visual angle), the samples a pixel,
+how they are averaged and the bits a channel, as `render`, `sweep` and
+`Record` take them. The engine reads them once, with kestrune-render's own
+rules and messages, and a Record keeps what it gives back
+(``_kestrune.Sampling``); its defaults are the engine's."""
 
 from __future__ import annotations
 
 import decimal
-import math
 import operator
 from typing import Any, Callable, Dict, Mapping, NamedTuple, Optional, Union
 
@@ -15,13 +16,19 @@ Number = Union[int, float, str, decimal.Decimal]
 
 
 class Sampling(NamedTuple):
-    size: int = 512
-    supersample: int = 1
-    average: str = "linear"
-    depth: int = 8
+    """The four parts of a record's sampling, for the reader."""
+
+    size: int
+    supersample: int
+    average: str
+    depth: int
 
 
-WINDOW = Sampling()
+WINDOW = _kestrune.Sampling()  # the window's figure, as the engine defines it
+
+
+def view(sampling: _kestrune.Sampling) -> Sampling:
+    return Sampling(sampling.size, sampling.supersample, sampling.average, sampling.depth)
 
 
 def _whole_text(name: str, value: object) -> str:
@@ -42,8 +49,8 @@ def _number_text(name: str, value: object) -> str:
     it was typed as."""
     if isinstance(value, str):
         return value
-    if isinstance(value, float) and math.isfinite(value):
-        return repr(value)
+    if isinstance(value, float):
+        return repr(value)  # the shortest text that reads back as the float; inf and nan are refused
     if isinstance(value, decimal.Decimal):
         return str(value)
     if not isinstance(value, (bool, float)):
@@ -66,10 +73,11 @@ TEXT: Dict[str, Callable[[str, object], str]] = {
     "deg": _number_text, "average": _average_text}
 
 
-def resolve(base: Sampling, given: Mapping[str, Any]) -> Sampling:
+def resolve(base: _kestrune.Sampling, given: Mapping[str, Any]) -> _kestrune.Sampling:
     """`base` changed by the options given (None leaves one out): any two
     of size, ppd and deg give the third, and a size that is not a whole
-    number of pixels is refused, naming the whole sizes around it.
+    number of pixels is refused, naming the whole sizes around it. Any of
+    the three given replaces all three of the base's.
 
     ValueError with kestrune-render's message, spelt as keywords
     (``ppd=37.3 × deg=10.1 is not a whole number of pixels …``); TypeError
@@ -78,7 +86,7 @@ def resolve(base: Sampling, given: Mapping[str, Any]) -> Sampling:
     texts: Dict[str, str] = {name: TEXT[name](name, value) for name, value in given.items() if value is not None}
     if not texts:
         return base
-    return Sampling(*_kestrune.resolve_sampling((base.size, base.supersample, base.average, base.depth), texts))
+    return _kestrune.resolve_sampling(base, texts)
 
 
 def dpi(value: Optional[int]) -> int:

@@ -5,7 +5,7 @@ from __future__ import annotations
 from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _fields, _kestrune, _panel, _sampling, _text
-from ._figure import Draws, Figure, Progress, Record, make_record, run, start, state
+from ._figure import Draws, Figure, Progress, Record, made_record, run, start, state
 from ._sampling import Number
 
 Values = Union[str, Iterable[Union[int, str]]]
@@ -88,12 +88,13 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
                          "sweep the size alone, or give ppd and deg without it")
     order = _kestrune.SweepOrder(swept + [_axis(name, v) for name, v in values.items()])
     panel, draw_names = start(base, draws, {}, values)
-    sampling = _sampling.resolve(base.sampling if isinstance(base, Record) else _sampling.WINDOW, given)
-    base_state = state(make_record(panel, draw_names, sampling))
+    sampling = _sampling.resolve(base._sampling if isinstance(base, Record) else _sampling.WINDOW, given)
+    dpi = base.dpi if isinstance(base, Record) else None
+    base_state = state(made_record(panel, draw_names, sampling, dpi))
     for index in range(len(order)):
         made = order.render(base_state, index, progress)  # the engine's combination, as kestrune-render's
-        record = make_record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names,
-                             _sampling.Sampling(*made.sampling))
+        record = made_record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names,
+                             made.sampling, dpi)
         figure = run(record, made.result)
         if figure.error is not None and not keep_going:
             raise figure.error
