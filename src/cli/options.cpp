@@ -423,7 +423,8 @@ void refuseForKit(const Options& o) {
     refuse(o.sizeText.has_value(), kitSizeRefused(kCommandLine, "--kit"));
     refuse(o.typed("depth") && o.sampling.depth == 16, kitDepthRefused(kCommandLine, "--kit"));
     refuse(o.format.has_value(), "--kit writes PNG rungs; --format has nothing to choose");
-    refuse(o.typedDpi.has_value(), "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
+    refuse(o.typedDpi.has_value(),
+           "--dpi with --kit: a kit's rungs are for screens, at the sizes of its ladder");
     refuse(o.recordFile.has_value(),
            "--kit puts each rung's record into its PNG and kit.json; --record is not taken");
     refuse(o.manifest.has_value() || o.shard.has_value() || o.resume,

@@ -80,7 +80,8 @@ struct Options {
     bool isVerify() const { return !verifyFiles.empty(); }
     // Whether --supersample, --average or --depth (key without "--") was typed.
     bool typed(std::string_view key) const {
-        return std::ranges::any_of(typedSampling, [&](const auto& typedPart) { return typedPart.first == key; });
+        return std::ranges::any_of(typedSampling,
+                                   [&](const auto& typedPart) { return typedPart.first == key; });
     }
     // A line for each field typed by an alias that a draw of the run reads
     // as something else (messages.h, aliasNote).
