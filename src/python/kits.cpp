@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,14 +21,12 @@ namespace {
 // What kept the kit from being written. A draw's stop comes with the
 // rung's record, so the Python layer can draw it again for its DrawError;
 // a file's with its error's kind, errno and name.
-using SamplingTuple = std::tuple<int, int, std::string, int>;  // size, supersample, average, depth
-
 // A rung's record as the Python layer makes one: texts, selections, sampling.
 struct RungState {
     std::vector<py::bytes> texts;
     int spiralType = 0;
     int regionMask = 1;
-    SamplingTuple sampling;
+    FigureSampling sampling;
 };
 
 struct KitProblemState {
@@ -51,11 +48,7 @@ struct KitResultState {
 };
 
 RungState stateOf(const Record& record) {
-    const Sampling& s = record.sampling;
-    RungState state{{},
-                    record.spiralType,
-                    record.regionMask,
-                    {s.size, s.supersample, std::string(averagingName(s.averaging)), s.depth}};
+    RungState state{{}, record.spiralType, record.regionMask, {record.sampling, record.angle}};
     for (int n = 1; n <= kFieldCount; ++n) state.texts.emplace_back(record.panel.text(n));
     return state;
 }

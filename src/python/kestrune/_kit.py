@@ -9,7 +9,7 @@ import os
 from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _errors, _kestrune, _panel, _sampling, _text
-from ._figure import Draws, PathName, Record, make_record, run, start, state
+from ._figure import Draws, PathName, Record, made_record, run, start, state
 from ._sampling import Number
 from ._sweep import Values, _axis, _sampling_axis
 
@@ -111,7 +111,7 @@ def _raise_problem(result: _kestrune.KitResult, draws: Tuple[str, ...]) -> None:
         engine = problem.record
         if engine is not None:
             panel = _panel.from_engine(engine.texts, engine.spiral_type, engine.region_mask)
-            figure = run(make_record(panel, draws, engine.sampling))  # drawn again for its DrawError
+            figure = run(made_record(panel, draws, engine.sampling))  # drawn again for its DrawError
             if figure.error is not None:
                 raise figure.error
     raise RuntimeError("the kit was not written")
@@ -193,7 +193,7 @@ def write_kit(dir: PathName, deg: Number, ppd: Union[Number, Tuple[Number, Numbe
         "average": None if isinstance(average, _SWEPT) else average})
     result = _kestrune.write_kit(
         os.fsencode(folder), _decimal("deg", deg), _ppd_text(ppd), _decimal("step", step),
-        state(make_record(panel, draw_names, sampling)), axes, ids,
+        state(made_record(panel, draw_names, sampling)), axes, ids,
         None if size is None else _sampling.TEXT["size"]("size", size),
         None if depth is None else _sampling.TEXT["depth"]("depth", depth))
     if result.json is None:
