@@ -134,6 +134,30 @@ TEST_F(RecordCli, AReplayIsTheSameFileByteForByte) {
     EXPECT_EQ(run("--params " + path("o.png") + " --depth 8 --out " + path("a.bmp")).status, 0);
 }
 
+// A file named as a PNG that is none (empty, text, its signature cut off)
+// is said to be none, by --params and --verify alike; the same bytes under
+// another name are what they are.
+TEST_F(RecordCli, AFileNamedPngThatIsNoneIsNotAPng) {
+    const std::pair<std::string, std::string> files[] = {
+        {"empty.png", ""},
+        {"text.png", "Edit3=500\n"},
+        {"cut.PNG", std::string("\x89PNG\r\n", 6)},
+    };
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        const Result params = run("--params " + path(name) + " --out " + path("e.png"));
+        EXPECT_EQ(params.status, 2) << name;
+        EXPECT_EQ(params.err.substr(0, params.err.find('\n')),
+                  "kestrune-render: " + path(name) + ": not a PNG");
+        EXPECT_FALSE(fs::exists(path("e.png"))) << name;
+        const Result verify = run("--verify " + path(name));
+        EXPECT_EQ(verify.status, 1) << name;
+        EXPECT_EQ(verify.out, path(name) + ": cannot be read: not a PNG\n");
+    }
+    std::ofstream(path("text.txt"), std::ios::binary) << "Edit3=500\n";
+    EXPECT_EQ(run("--params " + path("text.txt") + " --out " + path("t.png")).status, 0);
+}
+
 // A value the user never typed is named where it came from.
 TEST_F(RecordCli, ARecordsDepthThatABmpCannotHoldIsNamedByTheRecord) {
     ASSERT_EQ(run("--size 32 --depth 16 --out " + path("deep.png")).status, 0);

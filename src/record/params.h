@@ -99,7 +99,11 @@ Params parseParamsText(std::string_view bytes, const std::string& fileName);
 // The parameters a PNG carries in its text chunks.
 Params parsePngParams(std::string_view bytes, const std::string& fileName);
 
-// Either of the two, by the PNG signature.
+// Whether a file's name says it is a PNG (it ends in .png, in any case).
+bool namesAPng(std::string_view fileName);
+
+// Either of the two, by the PNG signature; a file whose name says PNG but
+// whose bytes do not is "FILE: not a PNG".
 Params parseParams(std::string_view bytes, const std::string& fileName);
 
 // Reads the file at path (a regular file, a pipe or a device alike) and

@@ -17,13 +17,19 @@ struct FileCloser {
 
 }  // namespace
 
+bool namesAPng(std::string_view fileName) { return formatOfFileName(fileName) == PictureFormat::Png; }
+
 Params parseParams(std::string_view bytes, const std::string& fileName) {
     if (bytes.starts_with("BM") && decodeBmpRgb(bytes)) {
         throw ParamsError(fileName +
                           ": a BMP carries no parameters; a record (--record) or a PNG written by "
                           "kestrune-render or Figure.save does");
     }
-    return hasPngSignature(bytes) ? parsePngParams(bytes, fileName) : parseParamsText(bytes, fileName);
+    if (hasPngSignature(bytes)) return parsePngParams(bytes, fileName);
+    // A file named as a PNG is one, or nothing to read parameters from: an
+    // empty or cut-off file, or text, is never read as a parameter file.
+    if (namesAPng(fileName)) throw ParamsError(fileName + ": not a PNG");
+    return parseParamsText(bytes, fileName);
 }
 
 Params readParamsFile(const std::string& path) {

@@ -128,6 +128,8 @@ Verdict verifyFigureFile(const std::string& path) {
                 "cannot be read: larger than " + std::to_string(limit >> 20) + " MiB, the readers' limit", "",
                 "", ""};
     }
+    if (namesAPng(path) && !hasPngSignature(*bytes))
+        return {Verdict::Kind::Unreadable, "cannot be read: not a PNG", "", "", ""};
     if (hasPngSignature(*bytes)) {
         // A PNG that cannot be read says why, a reader's limit included.
         try {

@@ -397,6 +397,9 @@ private slots:
                                  << QStringLiteral(": cannot be read: No such file or directory");
         QTest::newRow("bad line") << QStringLiteral("bad.txt")
                                   << QStringLiteral(":1: no field Edit38 (fields are Edit1 to Edit37)");
+        // A file named as a PNG is one or is refused, never read as a parameter file.
+        QTest::newRow("empty PNG") << QStringLiteral("empty.png") << QStringLiteral(": not a PNG.");
+        QTest::newRow("text PNG") << QStringLiteral("text.PNG") << QStringLiteral(": not a PNG.");
     }
     void aFileThatCannotBeReadShowsInTheErrorBox() {
         QFETCH(QString, name);
@@ -407,6 +410,13 @@ private slots:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("Edit38=1\nEdit3=5\n");
         bad.close();
+        QFile empty(dir.filePath(QStringLiteral("empty.png")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QFile text(dir.filePath(QStringLiteral("text.PNG")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Edit3=5\n");
+        text.close();
         Window w;
         showActive(w.form.get());
         const QString path = dir.filePath(name);

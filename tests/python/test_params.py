@@ -55,6 +55,16 @@ def test_a_malformed_file_names_file_and_line(tmp_path):
         kestrune.read_params(tmp_path / "missing.txt")
 
 
+@pytest.mark.parametrize("data", [b"", b"Edit3=500\n", b"\x89PNG\r\n"])
+def test_a_file_named_png_that_is_none_is_not_a_png(tmp_path, data):
+    path = tmp_path / "f.png"
+    path.write_bytes(data)
+    with pytest.raises(kestrune.ParamsError, match=f"^{path}: not a PNG$"):
+        kestrune.read_params(path)
+    with pytest.raises(kestrune.ParamsError, match=f"^{path}: not a PNG$"):
+        kestrune.verify(path)
+
+
 def test_records_are_the_renderers_both_ways(tmp_path):
     figure = kestrune.render(kestrune.Panel(k1=750, bg_blue=40), "k phi")
     figure.save_record(tmp_path / "py.txt")

@@ -108,6 +108,6 @@ def verify(path: PathName) -> Verification:
     verdict = _kestrune.verify_file(os.fsencode(name))
     text = _text.decode(verdict.text)
     if verdict.kind == "unreadable":
-        raise _errors.ParamsError(text.removeprefix("cannot be read: "))
+        raise _errors.ParamsError(f"{os.fsdecode(name)}: {text.removeprefix('cannot be read: ')}")
     return Verification(verdict.kind == "ok", text, verdict.carried or None, verdict.remade or None,
                         verdict.decoded or None)
