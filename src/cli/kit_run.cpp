@@ -1,6 +1,10 @@
 #include "cli/kit_run.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/figure_files.h"
@@ -9,6 +13,40 @@
 namespace kestrune {
 
 namespace {
+
+// On a terminal, a line on stderr redrawn at most four times a second:
+// the rungs done, the share of the samples drawn and the time left.
+class KitLine {
+public:
+    void update(const KitProgress& p) {
+        const auto now = Clock::now();
+        if (p.rungsDone < p.rungs && now - lastDrawn_ < std::chrono::milliseconds(250)) return;
+        lastDrawn_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double share =
+            p.samples > 0 ? static_cast<double>(p.samplesDone) / static_cast<double>(p.samples) : 1;
+        char line[160];
+        if (p.rungsDone < p.rungs) {
+            std::snprintf(line, sizeof line, "\r%zu/%zu rungs, %d %% drawn, %.0f s left", p.rungsDone,
+                          p.rungs, static_cast<int>(share * 100),
+                          share > 0 ? seconds * (1 - share) / share : 0.0);
+        } else {
+            std::snprintf(line, sizeof line, "\r%zu rungs done in %.1f s", p.rungs, seconds);
+        }
+        std::fprintf(stderr, "%-60s", line);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    // A line end after the line, before anything else is said.
+    void end() {
+        if (shown_) std::fputc('\n', stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start_ = Clock::now(), lastDrawn_ = start_;
+    bool shown_ = false;
+};
 
 KitJob jobOf(const Options& o) {
     return {*o.kit, o.ladder, kitFigures(o.sweep, o.record(), *o.outPattern), softwareName(), {}};
@@ -26,8 +64,11 @@ void report(const KitJob& job, const KitProblem& p) {
 }  // namespace
 
 int runKit(const Options& options) {
-    const KitJob job = jobOf(options);
+    KitJob job = jobOf(options);
+    const auto line = std::make_shared<KitLine>();
+    if (::isatty(STDERR_FILENO) == 1) job.progress = [line](const KitProgress& p) { line->update(p); };
     const KitOutcome outcome = writeKit(job);
+    line->end();
     for (const KitProblem& p : outcome.problems) report(job, p);
     if (outcome.status != KitOutcome::kKitWritten) {
         std::fprintf(stderr,

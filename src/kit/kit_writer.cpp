@@ -37,9 +37,13 @@ namespace {
 // this time: one flush to disk for the group instead of one for each.
 constexpr std::size_t kGroupFiles = 16;
 constexpr auto kGroupTime = std::chrono::seconds(1);
-// The drawn pictures waiting for an encoder, at most this many bytes of
-// pixels (one at least, however large).
-constexpr std::uint64_t kQueuedBytes = std::uint64_t{512} << 20;
+// The rungs being drawn, waiting for their encoder or being encoded, at
+// most this many bytes of their surfaces (one at least, however large): a
+// 60° kit's largest rung, 7800 pixels a side, has 243 MB, so three are in
+// flight, about 1.8 GB with the draws' workspaces and the PNGs' rows (a
+// budget for one at a time kept to 1.4 GB but took 1.6 times as long).
+constexpr std::uint64_t kInFlightBytes = std::uint64_t{768} << 20;
+constexpr std::uint64_t kBytesAPixel = 4;
 
 std::string readFile(const std::string& path, bool* found) {
     std::ifstream in(path, std::ios::binary);
@@ -118,7 +122,7 @@ struct Drawn {
 
 std::uint64_t pictureBytes(const Record& record) {
     const auto side = static_cast<std::uint64_t>(record.sampling.size);
-    return side * side * 4;
+    return side * side * kBytesAPixel;
 }
 
 class KitRun {
@@ -154,7 +158,7 @@ private:
                 if (fresh) {
                     const auto samples = static_cast<std::uint64_t>(record.sampling.samples());
                     tasks_.push_back({std::move(record), std::move(key), samples * samples, {}});
-                    total_ += tasks_.back().samples;
+                    progress_.samples += tasks_.back().samples;
                 }
                 tasks_[it->second].users.emplace_back(f, r);
             }
@@ -163,6 +167,7 @@ private:
             return a.record.sampling.size > b.record.sampling.size;
         });
         done_.resize(tasks_.size());
+        progress_.rungs = tasks_.size();
     }
 
     // The kit's folder and its rungs' made where missing, and each shown
@@ -205,12 +210,15 @@ private:
             const std::size_t i = next_.fetch_add(1);
             if (i >= tasks_.size() || stopped_) return;
             if (reuse(i)) continue;
+            const std::uint64_t bytes = pictureBytes(tasks_[i].record);
+            if (!reserve(bytes)) return;
             Figure figure = renderFigure(tasks_[i].record);
             if (figure.stop) {
+                release(bytes);
                 stopped(i, std::move(*figure.stop));
                 continue;
             }
-            push({i, std::move(figure), pictureBytes(tasks_[i].record)});
+            push({i, std::move(figure), bytes});
         }
     }
 
@@ -248,12 +256,25 @@ private:
         advance(i);
     }
 
-    void push(Drawn drawn) {
+    // Room for a rung of that many bytes among those in flight; false once
+    // the kit has stopped.
+    bool reserve(std::uint64_t bytes) {
         std::unique_lock lock(lock_);
-        changed_.wait(
-            lock, [&] { return queue_.empty() || queuedBytes_ + drawn.bytes <= kQueuedBytes || stopped_; });
-        if (stopped_) return;
-        queuedBytes_ += drawn.bytes;
+        changed_.wait(lock,
+                      [&] { return inFlight_ == 0 || inFlight_ + bytes <= kInFlightBytes || stopped_; });
+        if (stopped_) return false;
+        inFlight_ += bytes;
+        return true;
+    }
+
+    void release(std::uint64_t bytes) {
+        const std::lock_guard lock(lock_);
+        inFlight_ -= bytes;
+        changed_.notify_all();
+    }
+
+    void push(Drawn drawn) {
+        const std::lock_guard lock(lock_);
         queue_.push_back(std::move(drawn));
         changed_.notify_all();
     }
@@ -271,10 +292,11 @@ private:
             if (queue_.empty() || stopped_) return;
             Drawn drawn = std::move(queue_.front());
             queue_.pop_front();
-            queuedBytes_ -= drawn.bytes;
-            changed_.notify_all();
             lock.unlock();
             encode(drawn);
+            const std::uint64_t bytes = drawn.bytes;
+            drawn.figure = Figure{};
+            release(bytes);
         }
     }
 
@@ -348,8 +370,9 @@ private:
 
     // Called with the lock held.
     void advance(std::size_t i) {
-        doneSamples_ += tasks_[i].samples;
-        if (job_.progress) job_.progress(doneSamples_, total_);
+        ++progress_.rungsDone;
+        progress_.samplesDone += tasks_[i].samples;
+        if (job_.progress) job_.progress(progress_);
     }
 
     void writeJson() {
@@ -391,14 +414,14 @@ private:
     std::vector<Task> tasks_;
     std::vector<std::optional<KitRung>> done_;
     std::map<std::string, std::string> found_;  // a rung's key -> the SHA-256 its file is named by
-    std::uint64_t total_ = 0, doneSamples_ = 0;
+    KitProgress progress_;
     std::atomic<std::size_t> next_{0};
     KitOutcome outcome_;
 
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Drawn> queue_;
-    std::uint64_t queuedBytes_ = 0;
+    std::uint64_t inFlight_ = 0;  // bytes of the rungs reserved, drawn and not yet encoded
     bool closed_ = false;
     std::atomic<bool> stopped_{false};
     FileBatch batch_;

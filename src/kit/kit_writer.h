@@ -18,8 +18,9 @@
 // Scheduling: the rungs of every figure, one task per distinct record and
 // size, largest first, are drawn by two threads in turn on the draw pool (so
 // that one draws while the other does the work between the pool's runs),
-// and hashed, encoded and written by a few threads beside them. The pictures
-// waiting for their encoder are bounded in bytes, so the memory a kit takes
+// and hashed, encoded and written by a few threads beside them (a quarter
+// of the pool's). The rungs in flight (being drawn, waiting for their
+// encoder, being encoded) are bounded in bytes, so the memory a kit takes
 // is a few of its largest rungs whatever its length.
 #pragma once
 
@@ -46,13 +47,21 @@ struct KitFigureJob {
     Record record;                                            // its sampling's size is each rung's
 };
 
+// How far a kit is: its distinct rungs, and their samples (pixels times
+// the samples a pixel), which weigh a rung by what it costs to draw.
+struct KitProgress {
+    std::size_t rungsDone = 0, rungs = 0;
+    std::uint64_t samplesDone = 0, samples = 0;
+};
+
 struct KitJob {
     std::string folder;
     Ladder ladder;
     std::vector<KitFigureJob> figures;
     std::string software;  // "kestrune-render 0.1.0"
-    // Told, from any thread, the samples drawn (or found done) of all.
-    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Told, from one thread at a time, each time a rung is done (drawn and
+    // written, found done, or stopped).
+    std::function<void(const KitProgress&)> progress;
 };
 
 // Something that kept the kit from being written: a draw that stopped in
