@@ -91,6 +91,7 @@ TEST_F(Kit, KitJsonDescribesEveryRungAndEachFileHoldsItsPixelsAndRecord) {
         EXPECT_TRUE(kestrune::sameRecord(carried, listed));
         EXPECT_EQ(carried.panel.text(3), "500");
         EXPECT_EQ(carried.sampling.supersample, 2);
+        EXPECT_EQ(carried.angle.deg, "1");  // its visual angle: size / 1° px/deg
     }
     EXPECT_EQ(figure["record"].get<std::string>().find("size="), std::string::npos);
 }
@@ -158,7 +159,7 @@ TEST_F(Kit, TheRenderersKitIsTheSweepsFiguresByTheirIds) {
     EXPECT_EQ(kit["figures"][1]["values"], Json({{"k1", "600"}}));
     const std::string record = kit["figures"][1]["record"];
     EXPECT_NE(record.find("Edit2=4\nEdit3=600\n"), std::string::npos) << record;
-    EXPECT_NE(record.find("draws=k\nsupersample=4\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("draws=k\ndeg=1\nsupersample=4\n"), std::string::npos) << record;
 }
 
 TEST_F(Kit, VerifyChecksEveryRungAndTheKitsOwnFields) {

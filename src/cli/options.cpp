@@ -452,6 +452,9 @@ void finishKit(Options& o) {
     sampling.supersample = o.typed("supersample") ? o.sampling.supersample : 4;
     sampling.averaging = o.typed("average") ? o.sampling.averaging : Averaging::Linear;
     o.sampling = sampling;
+    // Each rung's record says the kit's degrees; a loaded record's angle and dpi are another figure's.
+    o.angle = {};
+    o.dpi = 0;
     try {
         o.sweep = Sweep(o.sweepAxes);
         o.outPattern.emplace(o.out.value_or("{index}"), o.sweep, "--out");

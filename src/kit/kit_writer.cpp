@@ -152,7 +152,7 @@ private:
         std::map<std::string, std::size_t> byKey;
         for (std::size_t f = 0; f < job_.figures.size(); ++f) {
             for (std::size_t r = 0; r < job_.ladder.sizes.size(); ++r) {
-                Record record = rungRecord(job_.figures[f].record, job_.ladder.sizes[r]);
+                Record record = rungRecord(job_.figures[f].record, job_.ladder.sizes[r], job_.ladder.degText);
                 std::string key = rungKey(record);
                 auto [it, fresh] = byKey.try_emplace(key, tasks_.size());
                 if (fresh) {
@@ -379,8 +379,10 @@ private:
         Kit& kit = outcome_.kit;
         kit.generator = job_.software;
         for (const KitFigureJob& f : job_.figures) {
-            kit.figures.push_back({f.id, f.values, numberOf(job_.ladder.deg), kitRecordText(f.record),
-                                   std::vector<KitRung>(job_.ladder.sizes.size())});
+            kit.figures.push_back(
+                {f.id, f.values, numberOf(job_.ladder.deg),
+                 kitRecordText(rungRecord(f.record, Sampling::kWindowSize, job_.ladder.degText)),
+                 std::vector<KitRung>(job_.ladder.sizes.size())});
         }
         for (std::size_t i = 0; i < tasks_.size(); ++i) {
             for (const auto& [figure, rung] : tasks_[i].users) kit.figures[figure].rungs[rung] = *done_[i];
@@ -452,19 +454,22 @@ std::string kitDepthRefused(const OptionSpelling& spelling, std::string_view kit
            ": a kit's rungs are 8 bits a channel, which is what a browser shows";
 }
 
-Record rungRecord(const Record& figure, int size) {
+Record rungRecord(const Record& figure, int size, const std::optional<std::string>& deg) {
     Record record = figure;
     record.sampling.size = size;
     record.sampling.depth = 8;
+    record.dpi = 0;
+    record.angle.ppd.reset();
+    if (deg) record.angle.deg = deg;
     return record;
 }
 
-std::string kitRecordText(const Record& record) {
-    std::string text = formatParams(paramEntries(record.panel, record.spiralType, record.regionMask));
-    text += "draws=" + drawsText(record.draws) + "\n";
-    Sampling sampling = record.sampling;
-    sampling.size = Sampling::kWindowSize;  // each rung's own
-    for (const auto& [key, value] : samplingEntries(sampling)) text += key + "=" + value + "\n";
+std::string kitRecordText(const Record& rung) {
+    std::string text = formatParams(paramEntries(rung.panel, rung.spiralType, rung.regionMask));
+    text += "draws=" + drawsText(rung.draws) + "\n";
+    for (const auto& [key, value] : samplingEntries(rung)) {
+        if (key != "size") text += key + "=" + value + "\n";  // each rung's own
+    }
     return text;
 }
 

@@ -98,12 +98,14 @@ std::vector<KitFigureJob> kitFigures(const Sweep& sweep, const Record& base, con
 std::string kitSizeRefused(const OptionSpelling& spelling, std::string_view kit);
 std::string kitDepthRefused(const OptionSpelling& spelling, std::string_view kit);
 
-// The record of one rung: the figure's at that size, 8 bits a channel.
-Record rungRecord(const Record& figure, int size);
+// The record of one rung: the figure's at that size, 8 bits a channel, no
+// dpi, its visual angle the kit's degrees where deg is given (a rung's
+// pixels per degree is its size over them), else the figure's.
+Record rungRecord(const Record& figure, int size, const std::optional<std::string>& deg = std::nullopt);
 
-// The record's text as kit.json holds it: the parameter file of the panel,
-// selections, draws and sampling, without the size.
-std::string kitRecordText(const Record& record);
+// A rung's record as kit.json holds it: the parameter file of the panel,
+// selections, draws, degrees and sampling, without the size.
+std::string kitRecordText(const Record& rung);
 
 KitOutcome writeKit(const KitJob& job);
 

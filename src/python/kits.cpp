@@ -57,7 +57,7 @@ KitProblemState problemState(const KitJob& job, const KitProblem& p) {
     KitProblemState out{
         p.figure,   p.size,        std::nullopt,     py::bytes(p.boxText), py::bytes(p.reason),
         p.fileKind, p.errorNumber, py::bytes(p.path)};
-    if (p.stop) out.record = stateOf(rungRecord(job.figures[p.figure].record, p.size));
+    if (p.stop) out.record = stateOf(rungRecord(job.figures[p.figure].record, p.size, job.ladder.degText));
     return out;
 }
 

@@ -30,7 +30,7 @@ def test_the_kit_is_the_renderers_byte_for_byte(tmp_path):
     assert figure.values == {"supersample": "2", "k1": "600"} and figure.deg == 1
     assert [r.size for r in figure.rungs] == [100, 105, 110]
     assert figure.rungs[1] == kestrune.Rung(**described["figures"][3]["rungs"][1])
-    assert "Edit2=4\nEdit3=600\n" in figure.record and figure.record.endswith("draws=k\nsupersample=2\n")
+    assert "Edit2=4\nEdit3=600\n" in figure.record and figure.record.endswith("draws=k\ndeg=1\nsupersample=2\n")
     again = kestrune.render(kestrune.read_params(tmp_path / "py" / figure.rungs[1].file))
     assert again.sha256 == figure.rungs[1].sha256
 
