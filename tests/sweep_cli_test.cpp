@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "panel/field_table.h"
+#include "picture/png.h"
+#include "record/figure.h"
 #include "record/pixel_hash.h"
 #include "renderer_process.h"
 #include "sweep/manifest.h"
@@ -158,6 +161,48 @@ TEST_F(SweepCli, ResumeDrawsOnlyWhatIsNotDone) {
     const std::vector<std::string> third = lines(text("m.csv").substr(second.size()));
     ASSERT_EQ(third.size(), 2u);
     EXPECT_EQ(third[0].substr(0, 2), "0,");
+}
+
+// A figure counts as done only when its files are what --verify finds
+// them: a PNG whose record was edited or stripped, or a record file edited,
+// is drawn again with a row, and the files are then the sweep's own again.
+TEST_F(SweepCli, ResumeChecksWhatVerifyChecks) {
+    const std::string sweep = "--sweep k1=100,200,300,400 --out " + path("f{index}.png") + " --record " +
+                              path("r{index}.txt") + " --manifest " + path("m.csv") + " --resume";
+    ASSERT_EQ(run(sweep).status, 0);
+    const std::string first = text("m.csv"), f0 = text("f0.png"), f1 = text("f1.png"), r2 = text("r2.txt");
+    // The same pixels with another record, and with none (as metadata strippers leave them).
+    const auto samePixels = [](const std::string& png, const std::string& k1, bool keepRecord) {
+        std::vector<kestrune::TextChunk> chunks = kestrune::readPngTexts(png);
+        for (auto& chunk : chunks) {
+            if (chunk.keyword == "Edit1") chunk.text = "20000";
+        }
+        kestrune::Record record;
+        record.panel.setText(kestrune::field::k1, k1);
+        record.draws = {"k"};
+        const kestrune::Figure figure = kestrune::renderFigure(record);
+        const auto bytes = kestrune::encodePng(*figure.picture.surface(),
+                                               keepRecord ? chunks : std::vector<kestrune::TextChunk>{});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    put("f0.png", samePixels(f0, "100", true));
+    put("f1.png", samePixels(f1, "200", false));
+    std::string edited = r2;
+    edited.replace(edited.find("Edit1=10000"), 11, "Edit1=20000");
+    put("r2.txt", edited);
+    const Result flagged = run("--verify " + path("f0.png") + " " + path("f1.png") + " " + path("r2.txt"));
+    ASSERT_EQ(flagged.status, 1) << flagged.out;
+
+    ASSERT_EQ(run(sweep).status, 0);
+    const std::string second = text("m.csv");
+    ASSERT_EQ(second.substr(0, first.size()), first);
+    const std::vector<std::string> added = lines(second.substr(first.size()));
+    ASSERT_EQ(added.size(), 3u) << second;
+    EXPECT_EQ(added[0].substr(0, 2), "0,");
+    EXPECT_EQ(added[1].substr(0, 2), "1,");
+    EXPECT_EQ(added[2].substr(0, 2), "2,");
+    EXPECT_TRUE(text("f0.png") == f0 && text("f1.png") == f1);
+    EXPECT_EQ(text("r2.txt"), r2);
 }
 
 // Sizes and sample counts as axes: each figure is the one the same options

@@ -233,9 +233,10 @@ const OptionSpec kOptions[] = {
      setManifest},
     {"--resume", "", false,
      "with --manifest: draw only the figures whose last row\n"
-     "there is not a success whose file still holds its\n"
-     "pixels; without it a row for a figure this run would\n"
-     "draw is a usage error",
+     "there is not a success whose files still hold this\n"
+     "run's record and the row's pixels (as --verify checks);\n"
+     "without it a row for a figure this run would draw is a\n"
+     "usage error",
      [](Options& o, const std::string&) { o.resume = true; }},
     {"--shard", "K/N", true, "render only the sweep's figures whose index mod N is K", setShard},
     {"--kit", "DIR", true,

@@ -30,6 +30,7 @@
 #include "record/figure_memory.h"
 #include "record/messages.h"
 #include "record/pixel_hash.h"
+#include "record/verify.h"
 #include "sweep/manifest.h"
 
 namespace kestrune {
@@ -307,23 +308,17 @@ private:
     std::thread thread_;  // last: started once the rest is ready
 };
 
-bool fileCarries(const std::string& path, const std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    return bytes.find(text) != std::string::npos;
-}
-
-// Whether a figure's last row says it was written and its files still hold
-// those pixels: its picture decodes to the row's SHA-256, its record names it.
+// Whether a figure's last row says it was written and its files still are
+// what this run would write, as --verify checks them: each holds exactly
+// the record this run draws the figure from and pixels of the row's SHA-256.
 bool stillDone(const SweepJob& job, const ManifestRow& row) {
     const std::vector<std::string> values = job.sweep.valuesAt(row.index);
     if (row.status != kOk || row.values != values) return false;
     const std::string picture = job.picture ? job.picture->nameFor(row.index, values) : "";
     if (row.file != picture) return false;
-    if (job.picture && filePixelSha256(picture) != row.sha256) return false;
-    return !job.record ||
-           (!row.sha256.empty() && fileCarries(job.record->nameFor(row.index, values),
-                                               "# SHA-256 of the pixels: " + row.sha256 + "\n"));
+    const Record record = job.sweep.apply(job.base, values);
+    if (job.picture && !fileHoldsFigure(picture, record, row.sha256)) return false;
+    return !job.record || fileHoldsFigure(job.record->nameFor(row.index, values), record, row.sha256);
 }
 
 // The manifest started: its header written or checked, and what it holds

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/record.h"
+
 namespace kestrune {
 
 struct Verdict {
@@ -28,6 +30,13 @@ std::string_view kindWord(Verdict::Kind kind);
 
 // The file at path, checked.
 Verdict verifyFigureFile(const std::string& path);
+
+// Whether the file at path is a figure's as it is written for this record:
+// a PNG that carries exactly this record (the keys --params reads back),
+// names sha256 and decodes to pixels of that SHA-256; a BMP whose pixels
+// are those; a record file holding exactly this record and naming sha256.
+// What a resumed sweep takes as done, without drawing the figure again.
+bool fileHoldsFigure(const std::string& path, const Record& record, const std::string& sha256);
 
 // The pixels' SHA-256 a record's text or a PNG's chunks carry, if any.
 std::optional<std::string> carriedSha256(std::string_view bytes);
