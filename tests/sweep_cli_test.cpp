@@ -1,6 +1,11 @@
 // Sweeps as processes share them: one manifest for many shards and runs,
 // resumed runs, and what a sweep checks before its first draw.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +81,124 @@ void expectEveryIndexOnce(const std::vector<std::string>& rows, std::uint64_t co
     }
     std::sort(indexes.begin(), indexes.end());
     for (std::uint64_t i = 0; i < count; ++i) EXPECT_EQ(indexes[i], i);
+}
+
+// A renderer started in the background, with its standard error in a file.
+pid_t startRenderer(const std::string& args, const std::string& errFile) {
+    const std::string line = "exec " + std::string(KESTRUNE_RENDER_BIN) + " " + args + " 2>" + errFile;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two runs that would write rows for one figure into one manifest at once:
+// the second refuses before it draws, naming the manifest. The first is
+// held while it runs: its figure 0 goes into a FIFO nobody reads yet.
+TEST_F(SweepCli, OneWriterForEachFigureOfAManifest) {
+    ASSERT_EQ(::mkfifo(path("f0.bmp").c_str(), 0600), 0);
+    const std::string sweep =
+        "--sweep k1=100:2000:100 --out '" + path("f{index}.bmp") + "' --manifest " + path("m.csv");
+    const pid_t first = startRenderer(sweep, path("first.err"));
+    // The first run has claimed its figures once it has drawn figure 0.
+    const int reader = ::open(path("f0.bmp").c_str(), O_RDONLY | O_NONBLOCK);
+    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 20000) == 1 && (ready.revents & POLLIN) == 0;) {
+    }
+    const std::string busy =
+        "kestrune-render: --manifest " + path("m.csv") + " is being written by another run of this sweep";
+    const std::string advice =
+        "; run them one after the other, or split the sweep with --shard K/N\n"
+        "usage: kestrune-render [OPTION]... (--help lists them)\n";
+    EXPECT_EQ(run(sweep).err, busy + advice);
+    EXPECT_EQ(run(sweep + " --resume").status, 2);
+    EXPECT_EQ(run(sweep + " --shard 1/2").err, busy + " (--shard 0/1) that also draws figure 1" + advice);
+
+    char buffer[65536];
+    fcntl(reader, F_SETFL, 0);
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+    ::close(reader);
+    EXPECT_EQ(exitStatus(first), 0) << text("first.err");
+    const std::vector<std::string> rows = lines(text("m.csv"));
+    EXPECT_EQ(rows.size(), 21u);  // the header and each figure once
+    // Once the first has ended, the same sweep may run again (here: refused
+    // for the rows it would write twice, not for a writer).
+    EXPECT_NE(run(sweep).err.find("already holds a row for figure 0"), std::string::npos);
+}
+
+// The temporary files in the folder.
+std::vector<std::string> leftovers(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".kestrune-tmp-") != std::string::npos) found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A run killed while its files wait in temporary ones leaves them; the
+// next run of the sweep removes them, and a finished run leaves none.
+TEST_F(SweepCli, AKilledRunsTemporaryFilesAreRemovedByTheNext) {
+    ASSERT_EQ(::mkfifo(path("f2.bmp").c_str(), 0600), 0);
+    const std::string sweep =
+        "--sweep k1=100:1000:100 --out '" + path("f{index}.bmp") + "' --manifest " + path("m.csv");
+    const pid_t killed = startRenderer(sweep, path("killed.err"));
+    // Figures 0 and 1 wait in their temporary files while figure 2 is written.
+    const int reader = ::open(path("f2.bmp").c_str(), O_RDONLY | O_NONBLOCK);
+    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 20000) == 1 && (ready.revents & POLLIN) == 0;) {
+    }
+    ::kill(killed, SIGKILL);
+    exitStatus(killed);
+    ::close(reader);
+    const std::vector<std::string> left = leftovers(dir_);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(std::regex_match(left[0], std::regex("f0\\.bmp\\.kestrune-tmp-[A-Za-z0-9]{6}"))) << left[0];
+    fs::remove(path("f2.bmp"));
+
+    const Result resumed = run(sweep + " --resume");
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(leftovers(dir_).empty());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(fs::is_regular_file(path("f" + std::to_string(i) + ".bmp"))) << i;
+}
+
+// Only what is surely a run's leftover goes: named for a file of this
+// sweep, a regular file of this user beginning as a picture or record
+// begins (or empty), and held by no writer. Anything else stays.
+TEST_F(SweepCli, WhatOnlyLooksLikeALeftoverStays) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0", 10);
+    put("f1.png.kestrune-tmp-abc123", "");          // a run's, cut short before its first byte
+    put("f2.png.kestrune-tmp-Zz9999", png);         // a run's
+    put("f3.png.kestrune-tmp-xyz789", "my notes");  // a user's, by its contents
+    put("other.png.kestrune-tmp-abc123", "");       // for no file of this sweep
+    put("f4.png.kestrune-tmp-abc12", "");           // not the form
+    put("target", png);
+    fs::create_symlink(path("target"), path("f5.png.kestrune-tmp-link01"));  // a link
+    put("f6.png.kestrune-tmp-live01", png);                                  // one a writer holds
+    const int held = ::open(path("f6.png.kestrune-tmp-live01").c_str(), O_RDWR);
+    struct flock first {};
+    first.l_type = F_WRLCK;
+    first.l_whence = SEEK_SET;
+    first.l_len = 1;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &first), 0);
+
+    const Result r = run("--sweep k1=100:700:100 --out '" + path("f{index}.png") + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ::close(held);
+    EXPECT_EQ(leftovers(dir_),
+              (std::vector<std::string>{"f3.png.kestrune-tmp-xyz789", "f4.png.kestrune-tmp-abc12",
+                                        "f5.png.kestrune-tmp-link01", "f6.png.kestrune-tmp-live01",
+                                        "other.png.kestrune-tmp-abc123"}));
+    EXPECT_EQ(text("target"), png);
 }
 
 TEST_F(SweepCli, ConcurrentShardsShareOneManifest) {
@@ -241,10 +364,12 @@ TEST_F(SweepCli, SizesAndSamplingAsAxes) {
 // file that cannot be written ends it there (status 3, over a draw's 1),
 // while a draw that stops lets it go on.
 TEST_F(SweepCli, OutputsAreCheckedBeforeTheFirstDrawAndEndTheSweep) {
-    const Result missing = run("--sweep k1=100:10000:100 --out " + path("nofolder/k{k1}.png"));
+    const Result missing =
+        run("--sweep k1=100:10000:100 --out " + path("nofolder/k{k1}.png") + " --manifest " + path("m0.csv"));
     EXPECT_EQ(missing.status, 3);
     EXPECT_EQ(missing.err, "kestrune-render: cannot write into the folder " + path("nofolder") +
                                ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(path("m0.csv")));  // no manifest left behind for a sweep that never drew
     const Result record =
         run("--sweep k1=1,2 --out " + path("f{k1}.png") + " --record " + path("no/r{k1}.txt"));
     EXPECT_EQ(record.status, 3);

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -326,7 +328,7 @@ bool stillDone(const SweepJob& job, const ManifestRow& row) {
 // shows done go into *done; without, any row for a figure of this run is a
 // usage error. kOk, or the status the sweep ends with.
 int startManifest(ManifestFile& manifest, const SweepJob& job, std::set<std::uint64_t>* done) {
-    const ManifestFile::Start start = manifest.start(job.sweep, job.shard.index == 0);
+    const ManifestFile::Start start = manifest.start(job.sweep, job.shard);
     if (!start.notWritten.empty()) {
         std::fprintf(stderr, "kestrune-render: %s\n", start.notWritten.c_str());
         return kNotWritten;
@@ -347,16 +349,54 @@ int startManifest(ManifestFile& manifest, const SweepJob& job, std::set<std::uin
 // Every folder the run's files go into takes a new file: one is made and
 // removed there (whatever the permission bits say, that is what counts,
 // for root too). kOk, or kNotWritten after saying which folder and why.
-int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
-    std::set<std::string> folders;
+// Calls use(name) for every file name of the shard's figures but those done.
+template <class Use>
+void eachName(const SweepJob& job, const std::set<std::uint64_t>& done, Use&& use) {
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {
         if (done.contains(i)) continue;
         const std::vector<std::string> values = job.sweep.valuesAt(i);
         for (const auto* pattern : {&job.picture, &job.record}) {
-            if (*pattern) folders.insert(folderOf((*pattern)->nameFor(i, values)));
+            if (*pattern) use((*pattern)->nameFor(i, values));
         }
     }
-    for (const std::string& folder : folders) {
+}
+
+std::set<std::string> foldersOf(const SweepJob& job, const std::set<std::uint64_t>& done) {
+    std::set<std::string> folders;
+    eachName(job, done, [&](const std::string& name) { folders.insert(folderOf(name)); });
+    return folders;
+}
+
+// "folder/name" as a name's folder and the rest of it.
+std::string placeOf(const std::string& name) {
+    const auto slash = name.find_last_of('/');
+    return folderOf(name) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
+// The temporary files a killed run left for the shard's files (all of them,
+// done or not) removed: first those the shard's folders hold, by the name
+// each stands in for, then those of this shard's names.
+void removeLeftovers(const SweepJob& job) {
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const std::string& folder : foldersOf(job, {})) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string file = entry.path().filename().string();
+            if (const auto target = leftoverTarget(file))
+                byName[folder + "/" + *target].push_back(folder + "/" + file);
+        }
+    }
+    if (byName.empty()) return;
+    eachName(job, {}, [&](const std::string& name) {
+        const auto found = byName.find(placeOf(name));
+        if (found == byName.end()) return;
+        for (const std::string& leftover : found->second) removeLeftover(leftover);
+        byName.erase(found);
+    });
+}
+
+int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
+    for (const std::string& folder : foldersOf(job, done)) {
         std::string probe = folder + "/.kestrune-probe-XXXXXX";
         const int fd = ::mkstemp(probe.data());
         if (fd < 0) {
@@ -368,6 +408,16 @@ int checkFolders(const SweepJob& job, const std::set<std::uint64_t>& done) {
         ::unlink(probe.c_str());
     }
     return kOk;
+}
+
+// Whether nothing is there yet under the name ("-" is standard output).
+bool isMissing(const std::string& path) {
+    if (path == "-") return false;
+    try {
+        return fileTarget(path).kind == FileTarget::Kind::Missing;
+    } catch (const FileError&) {
+        return false;  // the manifest's own start says why
+    }
 }
 
 // Whether a figure's files or manifest row carry its pixels' SHA-256.
@@ -409,16 +459,32 @@ Drawn drawFigure(const SweepJob& job, std::uint64_t i, ProgressLine& progress, F
     }
 }
 
+// Everything checked before the first draw, the manifest started (the
+// figures it shows done in *done) and a killed run's leftovers removed:
+// kOk, or the status the sweep ends with. A check that fails leaves no
+// manifest this run made: the folders are checked before a new one is made.
+int prepare(const SweepJob& job, std::optional<ManifestFile>& manifest, std::set<std::uint64_t>* done) {
+    const bool madeHere = job.manifest && isMissing(*job.manifest);
+    if (madeHere) {
+        if (const int status = checkFolders(job, *done); status != kOk) return status;
+    }
+    if (job.manifest) {
+        if (const int status = startManifest(manifest.emplace(*job.manifest), job, done); status != kOk)
+            return status;
+    }
+    if (!madeHere) {
+        if (const int status = checkFolders(job, *done); status != kOk) return status;
+    }
+    removeLeftovers(job);
+    return kOk;
+}
+
 }  // namespace
 
 int runSweep(const SweepJob& job) {
     std::optional<ManifestFile> manifest;
     std::set<std::uint64_t> done;
-    if (job.manifest) {
-        if (const int status = startManifest(manifest.emplace(*job.manifest), job, &done); status != kOk)
-            return status;
-    }
-    if (const int status = checkFolders(job, done); status != kOk) return status;
+    if (const int status = prepare(job, manifest, &done); status != kOk) return status;
     ProgressLine progress(figuresIn(job.sweep, job.shard) - done.size());
     FigureWriter writer(job, manifest ? &*manifest : nullptr, progress);
     for (std::uint64_t i = job.shard.index; i < job.sweep.size(); i += job.shard.count) {

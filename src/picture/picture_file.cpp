@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "picture/file_target.h"
 
@@ -46,16 +49,30 @@ private:
     bool wasPending_ = false;
 };
 
+// A file written beside the one it will replace, under the name
+// leftoverName gives. While it lives it holds a lock on its first byte,
+// which tells a later run that it is not left over: one in use is never
+// taken for debris (removeLeftover).
 class TempFile {
 public:
     // A new file beside target; a failure is a creation error naming path.
-    TempFile(const std::string& target, const std::string& path) : name_(target + ".XXXXXX") {
+    TempFile(const std::string& target, const std::string& path)
+        : name_(target + std::string(kLeftoverMark) + "XXXXXX") {
         fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
         if (fd_ < 0) throw EFCreateError(path, errno);
+        struct flock first {};
+        first.l_type = F_WRLCK;
+        first.l_whence = SEEK_SET;
+        first.l_len = 1;
+        // The lock is the open file's: a second descriptor of it keeps it
+        // while the first is closed (that close reports the write's errors).
+        holder_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (holder_ >= 0) ::fcntl(holder_, F_OFD_SETLK, &first);
     }
     ~TempFile() {
         if (fd_ >= 0) ::close(fd_);
         if (!kept_) ::unlink(name_.c_str());
+        if (holder_ >= 0) ::close(holder_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -72,6 +89,7 @@ public:
 private:
     std::string name_;
     int fd_ = -1;
+    int holder_ = -1;
     bool kept_ = false;
 };
 
@@ -236,6 +254,51 @@ void FileBatch::commit(std::size_t* placed) {
     const std::size_t renamed = placeInTurn(staged, &failure);
     if (placed) *placed = renamed;
     if (failure) std::rethrow_exception(failure);
+}
+
+std::optional<std::string> leftoverTarget(const std::string& name) {
+    const auto mark = name.rfind(kLeftoverMark);
+    if (mark == std::string::npos || mark == 0 || name.size() != mark + kLeftoverMark.size() + 6)
+        return std::nullopt;
+    for (std::size_t i = mark + kLeftoverMark.size(); i < name.size(); ++i) {
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return std::nullopt;
+    }
+    return name.substr(0, mark);
+}
+
+namespace {
+
+// How the files this program writes begin: a PNG, a BMP, a record.
+bool beginsAsOurs(std::string_view head) {
+    for (const std::string_view start : {std::string_view("\x89PNG\r\n\x1a\n", 8), std::string_view("BM"),
+                                         std::string_view("# Kestrune record")}) {
+        if (start.starts_with(head.substr(0, std::min(head.size(), start.size())))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool removeLeftover(const std::string& path) {
+    if (!leftoverTarget(path.substr(path.find_last_of('/') + 1))) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    char head[17] = {};
+    const bool ours =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+        beginsAsOurs(
+            {head, static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(fd, head, sizeof head, 0)))});
+    struct flock first {};
+    first.l_type = F_RDLCK;
+    first.l_whence = SEEK_SET;
+    first.l_len = 1;
+    // Free of every writer's lock: no run is writing it. Where the file
+    // system has no locks nothing can tell, and the file stays.
+    const bool unused = ours && ::fcntl(fd, F_OFD_SETLK, &first) == 0;
+    const bool removed = unused && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 void writeAllTo(int fd, std::span<const std::uint8_t> bytes, const std::string& name) {

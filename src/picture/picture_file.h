@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,7 +47,7 @@ public:
 // - a symbolic link (or a chain of them) is followed and stays a link; the
 //   file it names is written, or created when it is missing;
 // - a regular file (or a new one) is written to a temporary file in its own
-//   folder, flushed to disk and renamed over it, so a failed write leaves
+//   folder (kLeftoverMark), flushed to disk and renamed over it, so a failed write leaves
 //   the earlier file as it was and nothing else behind; a replaced file keeps
 //   its permissions (and its owner, where the system allows), a new one gets
 //   0666 less the umask;
@@ -95,6 +97,22 @@ private:
     struct Staged;
     std::vector<Staged> staged_;
 };
+
+// A regular file is written under a temporary name beside it until it is
+// complete: its name, this mark and six letters or digits
+// (fig.png.kestrune-tmp-a1B2c3). A run that is killed leaves it behind.
+inline constexpr std::string_view kLeftoverMark = ".kestrune-tmp-";
+
+// The name such a file stands in for ("fig.png"), if `name` (a file name
+// without its folder) is one.
+std::optional<std::string> leftoverTarget(const std::string& name);
+
+// Removes path if it is a temporary file a run of this program left: named
+// so, a regular file of this user with no other name, beginning as the
+// files it writes begin (or empty), and held by no writer (each holds a
+// lock on its file while it lives). A file that is not surely such stays.
+// Whether it was removed.
+bool removeLeftover(const std::string& path);
 
 // Writes every byte to an open descriptor (standard output, say): a write
 // error names `name`.
