@@ -13,7 +13,12 @@ packages=(
   libsleef-dev libmpfr-dev libgmp-dev nlohmann-json3-dev
   imagemagick desktop-file-utils lintian appstream bash-completion
   pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy python3-numpydoc
+  chromium firefox-esr webkit2gtk-driver
 )
+# Node.js and npm for the browser package's tests, from Debian unless a
+# Node.js (which brings its own npm) is installed already.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

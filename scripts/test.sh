@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test: the
 # format check, the full build (strict warnings as errors) and clang-tidy,
-# then the engine's tests again under AddressSanitizer and
+# the tests (the browser package's among them, after npm ci in web/), then
+# the engine's tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then bounded fuzzing.
 #
 # Each build is a preset of CMakePresets.json, which sets every option it
@@ -21,6 +22,10 @@ cmake --build --preset default -j "$jobs"
 # bugprone checks, cognitive complexity and function length over every
 # folder of src/ (about 100 s on two cores).
 bash scripts/tidy.sh build
+# The browser package's development dependencies, exactly as its lockfile
+# names them; no package's install script runs, and none downloads a
+# browser: the tests drive Debian's.
+(cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund)
 ctest --preset default --no-tests=error -j "$jobs"
 
 cmake --preset sanitize
