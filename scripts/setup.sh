@@ -14,6 +14,7 @@ packages=(
   imagemagick desktop-file-utils lintian appstream bash-completion
   pybind11-dev python3-dev python3-numpy python3-pytest python3-mypy python3-numpydoc
   chromium firefox-esr webkit2gtk-driver
+  slurm-wlm munge
 )
 # Node.js and npm for the browser package's tests, from Debian unless a
 # Node.js (which brings its own npm) is installed already.
