@@ -163,9 +163,9 @@ TEST(ParamsPng, TextChunksReadBackInOrder) {
 }
 
 TEST(ParamsPng, TextsAfterTheImageDataAreRead) {
-    // Move the first chunk after IHDR (a tEXt) to just before IEND.
+    // Move the first chunk after IHDR and sRGB (a tEXt) to just before IEND.
     std::string png = pngOf({{"Edit4", "9"}, {"mask", "2"}});
-    const std::size_t at = 8 + 12 + 13;
+    const std::size_t at = 8 + (12 + 13) + (12 + 1);
     const std::size_t length = 12 + static_cast<std::size_t>(static_cast<unsigned char>(png[at + 2]) << 8 |
                                                              static_cast<unsigned char>(png[at + 3]));
     ASSERT_EQ(png.substr(at + 4, 4), "tEXt");

@@ -12,6 +12,7 @@
 
 #include "panel/panel.h"
 #include "picture/picture_format.h"
+#include "picture/png.h"
 #include "render/draws/k_draw.h"
 #include "render/draws/p_draw.h"
 #include "render/draws/phi_draw.h"
@@ -477,6 +478,24 @@ TEST_F(RenderCli, PngFromTheRendererHoldsTheBmpsPixelsAndTheRun) {
     for (const auto& [key, value] : chunks) {
         EXPECT_NE(bytes.find("tEXt" + key + '\0' + value), std::string::npos) << key;
     }
+}
+
+// A PNG says its colour space: sRGB (rendered relative colorimetric) where
+// its samples are sRGB-encoded colours, nothing where they were averaged as
+// bytes for a linearised display. The pixels are the same either way, and a
+// PNG written before the chunk still verifies.
+TEST_F(RenderCli, APngStatesItsColourSpace) {
+    const fs::path srgb = dir_ / "srgb.png", bytes = dir_ / "bytes.png", older = dir_ / "older.png";
+    ASSERT_EQ(run("--out " + srgb.string()).status, 0);
+    ASSERT_EQ(run("--average encoded --out " + bytes.string()).status, 0);
+    const std::string a = text(srgb), b = text(bytes);
+    const std::string chunk("\0\0\0\x01sRGB\x01\xd9\xc9\x2c\x7f", 13);
+    EXPECT_EQ(a.find(chunk), 8u + 25u);  // right after IHDR
+    EXPECT_EQ(b.find("sRGB"), std::string::npos);
+    EXPECT_EQ(kestrune::decodePngRows(a).bytes, kestrune::decodePngRows(b).bytes);
+    std::ofstream(older, std::ios::binary) << a.substr(0, 33) + a.substr(33 + 13);
+    const Result verified = run("--verify " + older.string() + " " + srgb.string() + " " + bytes.string());
+    EXPECT_EQ(verified.status, 0) << verified.out;
 }
 
 // --dpi records a PNG's physical size (pHYs in pixels a metre) and, in its

@@ -24,7 +24,7 @@ int writeFigureFiles(const Record& record, const Figure& figure, const FigureFil
             const PictureFormat format = formatFor(*files.picture, files.format);
             const auto texts = formatInfo(format).carriesTexts ? recordChunks(record, figure, softwareName())
                                                                : std::vector<TextChunk>{};
-            writeOutput(figure.picture, *files.picture, format, texts, batch, files.options);
+            writeOutput(figure.picture, *files.picture, format, texts, batch, pictureOptions(record));
         });
     }
     if (files.record) {

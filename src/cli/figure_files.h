@@ -21,7 +21,6 @@ struct FigureFiles {
     std::optional<PictureFormat> format;  // else by the name (picture_format.h)
     std::optional<std::string> record;
     bool keepPartial = false;  // write the picture also when a draw stopped
-    PictureOptions options;    // --dpi
 };
 
 // A file that could not be written: the error box's text and, in English,
@@ -34,7 +33,8 @@ struct FileFailure {
 // "kestrune-render 0.1.0": what records name as their writer.
 std::string softwareName();
 
-// Writes what files asks for, a PNG with the record in its text chunks. A
+// Writes what files asks for, a PNG with the record in its text chunks and
+// what it records beside its pixels (record_file.h, pictureOptions). A
 // stopped figure's picture is written only with keepPartial; its record
 // always (it makes the same stop again). The figure's status: kDrawStopped
 // when a draw stopped, else kNotWritten when a file could not be written

@@ -48,8 +48,8 @@ int draw(const kestrune::Options& o, const kestrune::Record& record, kestrune::D
     checkReplay(o, record, figure);
     // A failed draw leaves no picture that could pass for a figure, unless asked.
     std::vector<kestrune::FileFailure> failures;
-    const int status = kestrune::writeFigureFiles(
-        record, figure, {o.out, o.format, o.recordFile, o.keepPartial, {o.dpi}}, &failures);
+    const int status =
+        kestrune::writeFigureFiles(record, figure, {o.out, o.format, o.recordFile, o.keepPartial}, &failures);
     for (const kestrune::FileFailure& f : failures) report(f.boxText, f.reason);
     if (o.printPanel) {
         std::cout << kestrune::formatParams(kestrune::paramEntries(figure.panel, o.spiralType, o.regionMask));
@@ -72,16 +72,8 @@ int render(const kestrune::Options& o) {
 }
 
 int sweep(const kestrune::Options& o) {
-    return kestrune::runSweep({o.record(),
-                               o.sweep,
-                               o.shard.value_or(kestrune::Shard{}),
-                               o.outPattern,
-                               o.recordPattern,
-                               o.manifest,
-                               o.format,
-                               o.keepPartial,
-                               o.resume,
-                               {o.dpi}});
+    return kestrune::runSweep({o.record(), o.sweep, o.shard.value_or(kestrune::Shard{}), o.outPattern,
+                               o.recordPattern, o.manifest, o.format, o.keepPartial, o.resume});
 }
 
 int verify(const std::vector<std::string>& files) {

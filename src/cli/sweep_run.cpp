@@ -199,7 +199,7 @@ private:
     // Figure i's files added to the batch, a failure reported on stderr;
     // the group committed when it is full, old enough, or a file failed.
     void write(std::uint64_t i, Drawn& drawn) {
-        FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial, job_.options};
+        FigureFiles files{std::nullopt, job_.format, std::nullopt, job_.keepPartial};
         if (job_.picture) files.picture = job_.picture->nameFor(i, drawn.figure.values);
         if (job_.record) files.record = job_.record->nameFor(i, drawn.figure.values);
         std::vector<FileFailure> failures;

@@ -22,8 +22,7 @@ struct SweepJob {
     std::optional<std::string> manifest;  // "-" for standard output
     std::optional<PictureFormat> format;
     bool keepPartial = false;
-    bool resume = false;     // skip the figures the manifest shows done
-    PictureOptions options;  // --dpi
+    bool resume = false;  // skip the figures the manifest shows done
 };
 
 // The run's exit status: 0; 1 when a draw stopped; 3 when a file or the

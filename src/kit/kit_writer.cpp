@@ -307,7 +307,7 @@ private:
         const std::string sha = pixelSha256(drawn.figure.picture);
         drawn.figure.pixelsSha256 = sha;
         const EncodedPicture png(*drawn.figure.picture.surface(), PictureFormat::Png,
-                                 recordChunks(record, drawn.figure, job_.software));
+                                 recordChunks(record, drawn.figure, job_.software), pictureOptions(record));
         const std::string path = job_.folder + "/" + rungFile(sha);
         bool exists = false;
         const std::string there = readFile(path, &exists);

@@ -17,7 +17,7 @@ std::span<const std::uint8_t> bmp(const Surface& surface, const std::vector<Text
 
 std::span<const std::uint8_t> png(const Surface& surface, const std::vector<TextChunk>& texts,
                                   const PictureOptions& options, Scratch&, std::vector<std::uint8_t>& owned) {
-    owned = encodePng(surface, texts, {options.dpi});
+    owned = encodePng(surface, texts, {options.dpi, options.srgb});
     return owned;
 }
 

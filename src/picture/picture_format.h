@@ -29,6 +29,7 @@ struct TextChunk {
 // What a form may record beside the pixels, where it can.
 struct PictureOptions {
     std::uint32_t dpi = 0;  // the physical size as pixels per inch (a PNG's pHYs); 0 for none
+    bool srgb = true;       // the samples are sRGB-encoded colours (a PNG's sRGB chunk)
 };
 
 struct PictureFormatInfo {

@@ -31,6 +31,7 @@ public:
 
 struct PngOptions {
     std::uint32_t dpi = 0;  // pixels per inch written as pHYs; 0 writes none
+    bool srgb = true;       // an sRGB chunk: the samples are sRGB-encoded
 };
 
 // The PNG of those rows and texts. EWriteError for a text chunk that cannot

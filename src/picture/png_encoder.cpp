@@ -1,6 +1,6 @@
 // The PNG writer. libpng can only deflate through zlib, whose compression
 // took most of a sweep's time per figure; the chunks are few and simple
-// (signature, IHDR, pHYs, the texts, IDAT, IEND), so they are laid out here
+// (signature, IHDR, sRGB, pHYs, the texts, IDAT, IEND), so they are laid out here
 // and the rows deflated by libdeflate, which was 3 to 10 times faster at
 // equal or smaller output on our figures (docs/performance.md).
 #include <libdeflate.h>
@@ -86,6 +86,13 @@ void putHeader(std::vector<std::uint8_t>& out, const RgbRows& rows) {
     putChunk(out, "IHDR", ihdr);
 }
 
+// The colour space: sRGB, rendered relative colorimetric (intent 1), the
+// colours as measured, up to the display's white, which a stimulus wants.
+void putSrgb(std::vector<std::uint8_t>& out) {
+    constexpr std::uint8_t kRelativeColorimetric = 1;
+    putChunk(out, "sRGB", std::span(&kRelativeColorimetric, 1));
+}
+
 void putPhysicalSize(std::vector<std::uint8_t>& out, std::uint32_t dpi) {
     const auto perMetre = static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
     std::vector<std::uint8_t> phys;
@@ -163,6 +170,7 @@ std::vector<std::uint8_t> encodePng(const RgbRows& rows, const std::vector<TextC
     std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
     out.reserve(idat.size() + idat.size() / kIdatBytes * 12 + 1024);
     putHeader(out, rows);
+    if (options.srgb) putSrgb(out);
     if (options.dpi > 0) putPhysicalSize(out, options.dpi);
     for (const TextChunk& t : texts) putText(out, t);
     for (std::size_t at = 0; at < idat.size() || at == 0; at += kIdatBytes) {

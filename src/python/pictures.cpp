@@ -109,11 +109,11 @@ std::vector<std::tuple<std::string, std::string, bool>> pictureFormatRows() {
 }
 
 // The picture's file bytes in the format of that name, with these texts
-// where the format carries them.
+// where the format carries them, and the dpi and colour space a PNG records.
 class Encoded {
 public:
     Encoded(const py::array& image, const std::string& format, const std::optional<Chunks>& chunks,
-            std::uint32_t dpi)
+            std::uint32_t dpi, bool srgb)
         : surface_(imageSampling(image).size, imageSampling(image).depth == 16) {
         const auto named = formatNamed(format);
         if (!named) throw py::value_error("no picture format named " + format);
@@ -126,7 +126,7 @@ public:
         std::vector<TextChunk> texts;
         for (const auto& [keyword, text] : chunks.value_or(Chunks{})) texts.push_back({keyword, text});
         const py::gil_scoped_release released;
-        encoded_.emplace(surface_, *named, texts, PictureOptions{dpi});
+        encoded_.emplace(surface_, *named, texts, PictureOptions{dpi, srgb});
     }
     std::span<const std::uint8_t> bytes() const { return encoded_->bytes(); }
 
@@ -136,16 +136,16 @@ private:
 };
 
 py::bytes encodePicture(const py::array& image, const std::string& format, const std::optional<Chunks>& texts,
-                        std::uint32_t dpi) {
-    const Encoded encoded(image, format, texts, dpi);
+                        std::uint32_t dpi, bool srgb) {
+    const Encoded encoded(image, format, texts, dpi, srgb);
     return {reinterpret_cast<const char*>(encoded.bytes().data()), encoded.bytes().size()};
 }
 
 // The picture as the renderer writes it, through the safe writer.
 std::optional<WriteFailure> writePicture(const py::array& image, const std::string& path,
                                          const std::string& format, const std::optional<Chunks>& texts,
-                                         std::uint32_t dpi) {
-    const Encoded encoded(image, format, texts, dpi);
+                                         std::uint32_t dpi, bool srgb) {
+    const Encoded encoded(image, format, texts, dpi, srgb);
     return safely([&] { writeFileAtomically(path, encoded.bytes()); });
 }
 
@@ -169,9 +169,9 @@ void bindPictures(py::module_& m) {
         .def_readonly("decoded", &Verdict::decoded);
     m.def("picture_formats", &pictureFormatRows);
     m.def("encode_picture", &encodePicture, py::arg("image"), py::arg("format"), py::arg("texts"),
-          py::arg("dpi") = 0);
+          py::arg("dpi") = 0, py::arg("srgb") = true);
     m.def("write_picture", &writePicture, py::arg("image"), py::arg("path"), py::arg("format"),
-          py::arg("texts"), py::arg("dpi") = 0);
+          py::arg("texts"), py::arg("dpi") = 0, py::arg("srgb") = true);
     m.def("write_file", &writeFile, py::arg("path"), py::arg("data"));
     m.def(
         "verify_file",

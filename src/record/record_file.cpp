@@ -55,6 +55,10 @@ std::string recordText(const Record& record, const Figure& figure, std::string_v
     return out;
 }
 
+PictureOptions pictureOptions(const Record& record) {
+    return {record.dpi, record.sampling.averaging == Averaging::Linear};
+}
+
 std::vector<TextChunk> recordChunks(const Record& record, const Figure& figure, std::string_view software) {
     std::vector<TextChunk> chunks = paramEntries(record.panel, record.spiralType, record.regionMask);
     chunks.push_back({"draws", drawsText(record.draws)});

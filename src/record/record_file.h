@@ -28,6 +28,12 @@ std::string stopText(const Figure& figure);
 // The parameter-file form; software names the writer, "kestrune-render 0.1.0".
 std::string recordText(const Record& record, const Figure& figure, std::string_view software);
 
+// What a picture of the record's figure records beside its pixels: its dpi,
+// and whether its samples are sRGB-encoded colours, as they are unless
+// averaged as bytes (Averaging::Encoded: values for a display linearised by
+// a lookup table, in no colour space a file could name).
+PictureOptions pictureOptions(const Record& record);
+
 // The PNG form: the keys, a "record" chunk marking the panel as the one
 // before the draws, and "Software", "after EditN", "pixels SHA-256" and
 // "stopped" for the reader.

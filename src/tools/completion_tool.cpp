@@ -1,6 +1,7 @@
 // kestrune-completion: the renderer's bash completion with its lists taken
 // from the tables the renderer itself reads (the option table behind --help,
-// the names --set and --sweep take, the draws), so that none is typed twice.
+// the names --set and --sweep take, the values of the swept keys that have
+// few, the draws), so that none is typed twice.
 // Built, never installed.
 //
 //   kestrune-completion TEMPLATE   TEMPLATE with its marker line replaced by the lists
@@ -18,6 +19,7 @@
 #include "cli/output.h"
 #include "record/keys.h"
 #include "render/draws/draws.h"
+#include "render/grid/sampling.h"
 
 namespace {
 
@@ -81,6 +83,31 @@ std::string valueWords(const OptionSummary& option) {
     return "";
 }
 
+// The values a swept key takes when they are few: those of its option
+// ("--type 0|1", "--average linear|encoded" …), or the sample counts 1 to
+// the most; none for the others.
+std::vector<std::string> fewValues(const std::vector<OptionSummary>& options, const std::string& key) {
+    std::vector<std::string> words;
+    if (key == "supersample") {
+        for (int s = 1; s <= kestrune::Sampling::kMaxSupersample; ++s) words.push_back(std::to_string(s));
+    }
+    for (const OptionSummary& option : options) {
+        if (option.name == "--" + key && option.value.find('|') != std::string_view::npos)
+            words = split(option.value, '|');
+    }
+    return words;
+}
+
+std::string sweptValues(const std::vector<OptionSummary>& options) {
+    std::string values;
+    for (const std::string& key : kestrune::keyNames(kestrune::KeySet::SweepKeys)) {
+        if (kestrune::findKey(key, kestrune::KeySet::Fields)) continue;
+        const std::vector<std::string> words = fewValues(options, key);
+        if (!words.empty()) values += " [" + checkedWord(key) + "]='" + joined(words) + "'";
+    }
+    return values.substr(std::min<std::size_t>(1, values.size()));
+}
+
 bool hasOption(const std::vector<OptionSummary>& options, std::string_view name) {
     for (const OptionSummary& option : options) {
         if (option.name == name) return true;
@@ -108,7 +135,8 @@ std::string lists() {
            "    local once=(" + joined(once) + ")\n" +         //
            "    local -A takes=(" + takes.substr(1) + ")\n" +  //
            "    local fields=(" + joined(kestrune::keyNames(kestrune::KeySet::Fields)) + ")\n" +
-           "    local keys=(" + joined(kestrune::keyNames(kestrune::KeySet::SweepKeys)) + ")\n";
+           "    local keys=(" + joined(kestrune::keyNames(kestrune::KeySet::SweepKeys)) + ")\n" +
+           "    local -A values=(" + sweptValues(options) + ")\n";
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ def test_a_later_draw_stops_after_the_earlier_ones_wrote_the_panel(cli):
     error = caught.value
     assert (error.draw, error.draw_index, error.box_text) == ("phi", 1, "'1O' は整数ではありません.")
     assert (error.field.name, error.field.alias, error.point) == ("Edit17", "gap", None)
-    assert str(error) == "'1O' は整数ではありません. (phi draw, field Edit17 (gap))"
+    # A traceback shows the box text, where, and the reason in English.
+    assert str(error) == f"'1O' は整数ではありません. (phi draw, field Edit17 (gap)): {error.reason}"
+    assert error.reason == "Edit17 (gap) holds '1O', which is not an integer"
     assert error.figure.panel["phi1"] == "7"
     assert error.figure.record.draws == ("k", "phi", "k")
     run = cli(panel, ["k", "phi", "k"], out="cli.png")
@@ -81,8 +83,9 @@ def test_a_figure_that_cannot_be_saved_says_why(tmp_path):
     error = caught.value
     assert isinstance(error, OSError)
     assert (error.errno, error.strerror, error.filename) == (2, "No such file or directory", str(missing))
-    assert str(error) == f"cannot create {missing}: No such file or directory"  # the renderer's line
     assert error.box_text == error.text == f"ファイル {missing} を作成できません."
+    # The renderer's line, and the box text beside it.
+    assert str(error) == f"cannot create {missing}: No such file or directory ({error.box_text})"
     assert error.kind == "EFCreateError"
     assert not missing.parent.exists()
 

@@ -7,7 +7,10 @@ import inspect
 import os
 import subprocess
 import sys
+import typing
 from pathlib import Path
+
+import pytest
 
 import kestrune
 from kestrune import _kestrune
@@ -54,6 +57,39 @@ def test_stubtest_and_a_strict_check_agree_with_the_package():
                             cwd=PACKAGE.parent, timeout=600)
     assert strict.returncode == 0, strict.stdout + strict.stderr
     assert (PACKAGE / "py.typed").exists()
+
+
+# A user's script under mypy --strict: the common case (an 8-bit figure, a
+# 16-bit one asked for) takes the image typed, with no narrowing, and a
+# format the package does not write is a type error.
+USER_SCRIPT = """
+import numpy as np
+import numpy.typing as npt
+import kestrune
+
+figure = kestrune.render(k1=500, size=32)
+pixels: npt.NDArray[np.uint8] = figure.rgb8
+deep: npt.NDArray[np.uint16] = kestrune.render(size=32, depth=16).rgb16
+first: int = int(pixels[0, 0, 0]) + int(deep.max())
+figure.save("f.png", format="png")
+data: bytes = figure.to_bytes("bmp")
+"""
+
+
+def test_a_typed_script_takes_the_image_without_narrowing(tmp_path):
+    env = {**os.environ, "MYPYPATH": str(PACKAGE.parent)}
+    (tmp_path / "user.py").write_text(USER_SCRIPT)
+    (tmp_path / "wrong.py").write_text('import kestrune\nkestrune.render().save("f.gif", format="gif")\n')
+    checked = subprocess.run([*MYPY, "--strict", "user.py"], capture_output=True, text=True, env=env,
+                             cwd=tmp_path, timeout=600)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    wrong = subprocess.run([*MYPY, "--strict", "wrong.py"], capture_output=True, text=True, env=env,
+                           cwd=tmp_path, timeout=600)
+    assert wrong.returncode == 1 and 'Argument "format"' in wrong.stdout, wrong.stdout
+    # The Literal names what the engine's table holds, and the accessors what each depth gives.
+    assert set(typing.get_args(kestrune.Format)) == set(kestrune._figure.FORMATS)
+    with pytest.raises(ValueError, match="the figure is 8-bit: its image is figure.rgb8"):
+        kestrune.render(size=32).rgb16
 
 
 # numpydoc's checks that catch a docstring out of step with its call: a

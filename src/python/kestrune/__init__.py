@@ -11,7 +11,7 @@ from ._errors import (AliasWarning, ConversionError, DrawError, FloatOverflowErr
                       InvalidOperationError, ParamsError, SaveError, ZeroDivideError)
 from ._fields import Field, fields
 from ._kit import Kit, KitFigure, Rung, write_kit
-from ._figure import DRAWS, Figure, Record, render
+from ._figure import DRAWS, Figure, Format, Record, render
 from ._kestrune import version as __version__
 from ._panel import Panel
 from ._params import Verification, read_params, verify
@@ -19,7 +19,7 @@ from ._sweep import sweep
 from ._visual_angle import pixel_width, pixels_per_degree
 
 __all__ = [
-    "AliasWarning", "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError",
+    "AliasWarning", "ConversionError", "DRAWS", "DrawError", "Field", "Figure", "FloatOverflowError", "Format",
     "IntegerDivideError", "InvalidOperationError", "Kit", "KitFigure", "Panel", "ParamsError", "Record", "Rung", "SaveError",
     "Verification", "ZeroDivideError", "fields", "pixel_width", "pixels_per_degree", "read_params", "render", "sweep", "verify", "write_kit",
 ]

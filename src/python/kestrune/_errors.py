@@ -14,7 +14,8 @@ class DrawError(Exception):
     """A draw stopped, as the window's error box would report it.
 
     Each parameter is kept as the attribute of its name; ``figure`` is set
-    once the partial figure is made.
+    once the partial figure is made. ``str()`` holds the box text, where the
+    draw stopped and the English reason.
 
     Parameters
     ----------
@@ -73,12 +74,16 @@ class DrawError(Exception):
                              self.reason), {"figure": self.figure})
 
     def __str__(self) -> str:
+        """The box text, where the draw stopped, and why in English, so a
+        traceback says both: ``'abc' は整数ではありません. (k draw, field
+        Edit3 (k1)): Edit3 (k1) holds 'abc', which is not an integer``."""
         where = [f"{self.draw} draw"]
         if self.field is not None:
             where.append(f"field {self.field.name} ({self.field.alias})")
         if self.point is not None:
             where.append(f"point {self.point}")
-        return f"{self.box_text} ({', '.join(where)})"
+        why = f": {self.reason}" if self.reason and self.reason != self.box_text else ""
+        return f"{self.box_text} ({', '.join(where)}){why}"
 
 
 class ConversionError(DrawError):
@@ -117,8 +122,9 @@ DRAW_ERRORS: Dict[str, Type[DrawError]] = {c.kind: c for c in DrawError.__subcla
 class SaveError(OSError):
     """A file that could not be written.
 
-    ``str()`` is the renderer's English line ("cannot create f.png: No such
-    file or directory"). Each parameter is kept as the attribute of its name.
+    ``str()`` is the renderer's English line with the box text after it
+    ("cannot create f.png: No such file or directory (ファイル f.png を作成で
+    きません.)"). Each parameter is kept as the attribute of its name.
 
     Parameters
     ----------
@@ -160,7 +166,9 @@ class SaveError(OSError):
         return (type(self), (self.box_text, self.kind, self.filename, self.errno or 0, self.reason))
 
     def __str__(self) -> str:
-        return self.reason
+        """The English line and the box text: ``cannot create f.png: No
+        such file or directory (ファイル f.png を作成できません.)``."""
+        return self.reason if self.reason == self.box_text else f"{self.reason} ({self.box_text})"
 
 
 class ParamsError(ValueError):

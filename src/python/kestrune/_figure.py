@@ -6,8 +6,8 @@ import decimal
 import hashlib
 import os
 import warnings
-from typing import (TYPE_CHECKING, Any, Callable, Iterable, List, Mapping, Optional, Protocol, Tuple, Union,
-                    runtime_checkable)
+from typing import (TYPE_CHECKING, Any, Callable, Iterable, List, Literal, Mapping, Optional, Protocol, Tuple,
+                    Union, cast, runtime_checkable)
 
 from . import _errors, _kestrune, _panel, _sampling, _text
 from ._fields import FIELDS
@@ -28,6 +28,7 @@ _DRAW_NAMES = ", ".join(DRAWS[:-1]) + " and " + DRAWS[-1]  # "k, phi and p"
 # the file carries the record).
 _FORMAT_TABLE = {name: (extension.encode(), carries) for name, extension, carries in _kestrune.picture_formats()}
 FORMATS: Tuple[str, ...] = tuple(_FORMAT_TABLE)
+Format = Literal["png", "bmp"]  # the names of FORMATS, for type checkers (the tests hold them alike)
 
 Draws = Union[str, Iterable[str]]
 Chunks = List[Tuple[str, bytes]]  # a PNG's text chunks: keyword, text
@@ -258,7 +259,8 @@ class Figure:
         that it stays the picture its record makes (``image.copy()`` to
         change it).
         None when the first draw stopped before it touched the picture (the
-        phi draw reads its first fields before).
+        phi draw reads its first fields before). `rgb8` and `rgb16` give it
+        typed by its depth.
     panel : Panel
         The panel after the draws, as the window would show it (read-only).
     record : Record
@@ -312,6 +314,25 @@ class Figure:
             return None
 
     @property
+    def rgb8(self) -> npt.NDArray[np.uint8]:
+        """The image of an 8-bit figure, typed as such (ValueError for a
+        16-bit figure or one without a picture)."""
+        return cast("npt.NDArray[np.uint8]", self._image_of_depth(8))
+
+    @property
+    def rgb16(self) -> npt.NDArray[np.uint16]:
+        """The image of a 16-bit figure (``depth=16``), typed as such
+        (ValueError for an 8-bit figure or one without a picture)."""
+        return cast("npt.NDArray[np.uint16]", self._image_of_depth(16))
+
+    def _image_of_depth(self, depth: int) -> Image:
+        if self.image is None:
+            raise ValueError("the figure has no picture: its first draw stopped before painting")
+        if self.record.depth != depth:
+            raise ValueError(f"the figure is {self.record.depth}-bit: its image is figure.rgb{self.record.depth}")
+        return self.image
+
+    @property
     def sha256(self) -> Optional[str]:
         """The SHA-256 of the pixels that records and manifests carry: over
         the rows as the PNG stores them, from the top, red, green, blue, as
@@ -344,6 +365,11 @@ class Figure:
                              "turned back on and it was changed): copy the image to change it")
         return self.image
 
+    @property
+    def _srgb(self) -> bool:
+        """Whether the pixels are sRGB-encoded colours: unless averaged as bytes."""
+        return self.record.average == "linear"
+
     def _resolution(self, dpi: Optional[int], format: str) -> int:
         """The dpi given, else the record's for a PNG (a BMP records none)."""
         if dpi is not None:
@@ -358,7 +384,7 @@ class Figure:
         self._carriable(True, name)
         return image, _kestrune.record_chunks(state(self.record, resolution), self._figure_state())
 
-    def to_bytes(self, format: str = "png", *, keep_partial: bool = False, dpi: Optional[int] = None) -> bytes:
+    def to_bytes(self, format: Format = "png", *, keep_partial: bool = False, dpi: Optional[int] = None) -> bytes:
         """The bytes `save` writes in this format.
 
         Parameters
@@ -377,9 +403,9 @@ class Figure:
         chosen = _format_of(None, format)
         resolution = self._resolution(dpi, chosen)
         image, chunks = self._encoded(chosen, b"the PNG", keep_partial, resolution)
-        return _kestrune.encode_picture(image, chosen, chunks, resolution)
+        return _kestrune.encode_picture(image, chosen, chunks, resolution, self._srgb)
 
-    def save(self, file: Union[PathName, BinaryWriter], format: Optional[str] = None, *,
+    def save(self, file: Union[PathName, BinaryWriter], format: Optional[Format] = None, *,
              keep_partial: bool = False, dpi: Optional[int] = None) -> None:
         """Writes the picture as ``kestrune-render --out`` does, to the byte.
 
@@ -423,13 +449,13 @@ class Figure:
             chosen = _format_of(name, format)
             resolution = self._resolution(dpi, chosen)
             image, chunks = self._encoded(chosen, name or b"the file object", keep_partial, resolution)
-            file.write(_kestrune.encode_picture(image, chosen, chunks, resolution))
+            file.write(_kestrune.encode_picture(image, chosen, chunks, resolution, self._srgb))
             return
         path = os.fsencode(file)
         chosen = _format_of(path, format)
         resolution = self._resolution(dpi, chosen)
         image, chunks = self._encoded(chosen, path, keep_partial, resolution)
-        _raise_failure(_kestrune.write_picture(image, path, chosen, chunks, resolution), path)
+        _raise_failure(_kestrune.write_picture(image, path, chosen, chunks, resolution, self._srgb), path)
 
     def record_text(self) -> str:
         """The record as ``kestrune-render --record`` writes it.
