@@ -96,9 +96,13 @@ struct RenderResult {
 
 // The figure renderIt(sink) makes at this sampling, rendered without the
 // GIL, as Python takes it; progress, when not None, is told the progress
-// positions.
+// positions. threads: the most the draws spread over (DrawPool::Limit), 0
+// for as many as the CPUs the process may use. Memory the figure cannot
+// have is a MemoryError saying which figure and what it needs
+// (record/figure_memory.h).
 using RenderFigure = std::function<Figure(const Picture::ProgressSink&)>;
-RenderResult rendered(const Sampling& sampling, const py::object& progress, const RenderFigure& renderIt);
+RenderResult rendered(const Sampling& sampling, const py::object& progress, const RenderFigure& renderIt,
+                      int threads = 0);
 
 // Sweep axes as the Python layer hands them over: a name with its values
 // as `--sweep` takes them ("250:1000:250", "V1,V2") or as a list of texts,

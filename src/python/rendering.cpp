@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,8 +14,11 @@
 
 #include "binding.h"
 #include "panel/errors.h"
+#include "record/figure_memory.h"
 #include "record/pixel_hash.h"
+#include "record/sampling_options.h"
 #include "render/numeric/faults.h"
+#include "render/pass/draw_pool.h"
 
 namespace kestrune::python {
 
@@ -38,12 +42,23 @@ StopState stopOf(const DrawStop& stop) {
     }
 }
 
+// A MemoryError naming the figure and the memory it takes.
+[[noreturn]] void raiseNoMemory(const Sampling& sampling) {
+    PyErr_SetString(PyExc_MemoryError, notEnoughMemory(sampling).c_str());
+    throw py::error_already_set();
+}
+
 // The array a figure of this sampling fills: (N, N, 3), uint8, or uint16
 // for a 16-bit figure.
 py::array imageFor(const Sampling& sampling) {
     const std::vector<py::ssize_t> shape{sampling.size, sampling.size, 3};
-    if (sampling.depth == 16) return py::array_t<std::uint16_t>(shape);
-    return py::array_t<std::uint8_t>(shape);
+    try {
+        if (sampling.depth == 16) return py::array_t<std::uint16_t>(shape);
+        return py::array_t<std::uint8_t>(shape);
+    } catch (const py::error_already_set& e) {
+        if (e.matches(PyExc_MemoryError)) raiseNoMemory(sampling);
+        throw;
+    }
 }
 
 // The surface's rows into the array imageFor made (row 0 at the top, red,
@@ -102,27 +117,36 @@ private:
     std::optional<py::error_already_set> error_;
 };
 
-RenderResult render(const RecordState& state, const py::object& progress) {
+RenderResult render(const RecordState& state, const py::object& progress, int threads) {
     const Record record = recordOf(state);
-    return rendered(record.sampling, progress,
-                    [&](const Picture::ProgressSink& sink) { return renderFigure(record, sink); });
+    return rendered(
+        record.sampling, progress,
+        [&](const Picture::ProgressSink& sink) { return renderFigure(record, sink); }, threads);
 }
 
 }  // namespace
 
-RenderResult rendered(const Sampling& sampling, const py::object& progress, const RenderFigure& renderIt) {
+RenderResult rendered(const Sampling& sampling, const py::object& progress, const RenderFigure& renderIt,
+                      int threads) {
     py::array image = imageFor(sampling);
     auto* rgb = static_cast<std::uint8_t*>(image.mutable_data());
     const auto bytes = static_cast<std::size_t>(image.nbytes());
     ProgressRelay relay(progress);
     Figure figure;
     std::string sha256;
+    bool outOfMemory = false;
     {
         const py::gil_scoped_release released;
-        figure = renderIt(relay.sink());
-        if (const Surface* surface = figure.picture.surface()) sha256 = copyRows(*surface, rgb, bytes);
+        const DrawPool::Limit limit(threads);
+        try {
+            figure = renderIt(relay.sink());
+            if (const Surface* surface = figure.picture.surface()) sha256 = copyRows(*surface, rgb, bytes);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;  // raised with the GIL held again
+        }
     }
     relay.raiseKept();
+    if (outOfMemory) raiseNoMemory(sampling);
     RenderResult result{
         figure.picture.empty() ? py::object(py::none()) : py::object(image), {}, std::nullopt, std::nullopt};
     if (!sha256.empty()) result.sha256 = sha256;
@@ -145,7 +169,14 @@ void bindRendering(py::module_& m) {
         .def_readonly("texts", &RenderResult::texts)
         .def_readonly("stop", &RenderResult::stop)
         .def_readonly("sha256", &RenderResult::sha256);
-    m.def("render", &render, py::arg("record"), py::arg("progress") = py::none());
+    m.def("render", &render, py::arg("record"), py::arg("progress") = py::none(), py::arg("threads") = 0);
+    // The threads keyword's text read as --threads reads its value.
+    m.def(
+        "threads_of",
+        [](const std::string& text) {
+            return wholeOption(kKeywords, "threads", text, 1, DrawPool::kMaxThreads);
+        },
+        py::arg("text"));
 }
 
 }  // namespace kestrune::python

@@ -37,7 +37,8 @@ public:
         for (const std::string& v : sweep_.valuesAt(i)) values.emplace_back(v);
         return values;
     }
-    SweepFigureState render(const RecordState& base, std::uint64_t i, const py::object& progress) const {
+    SweepFigureState render(const RecordState& base, std::uint64_t i, const py::object& progress,
+                            int threads) const {
         if (i >= sweep_.size()) throw py::index_error();
         const Record start = recordOf(base);
         // The image is made before the draw, at the combination's own sampling.
@@ -45,10 +46,13 @@ public:
         SweepFigure done;
         SweepFigureState out;
         out.sampling = {combination.sampling, combination.angle};
-        out.result = rendered(combination.sampling, progress, [&](const Picture::ProgressSink& sink) {
-            done = renderSweepFigure(sweep_, start, i, sink);
-            return std::move(done.figure);
-        });
+        out.result = rendered(
+            combination.sampling, progress,
+            [&](const Picture::ProgressSink& sink) {
+                done = renderSweepFigure(sweep_, start, i, sink);
+                return std::move(done.figure);
+            },
+            threads);
         for (int n = 1; n <= kFieldCount; ++n) out.texts.emplace_back(done.record.panel.text(n));
         out.spiralType = done.record.spiralType;
         out.regionMask = done.record.regionMask;
@@ -86,7 +90,7 @@ void bindSweeps(py::module_& m) {
         .def("__len__", &SweepOrder::size)
         .def("values_at", &SweepOrder::valuesAt, py::arg("index"))
         .def("render", &SweepOrder::render, py::arg("base"), py::arg("index"),
-             py::arg("progress") = py::none());
+             py::arg("progress") = py::none(), py::arg("threads") = 0);
 }
 
 }  // namespace kestrune::python

@@ -81,3 +81,41 @@ def test_a_thread_with_double_precision_and_flush_to_zero_draws_the_same():
     with FloatEnvironment(0x0E7F, 0x9FC0 | 0x6000):
         drawn = [outcome(job) for job in jobs]
     assert drawn == expected
+
+
+def in_a_process(code, prefix=()):
+    """What a new Python process prints running code with the module, or
+    the exception's type and text it ends with."""
+    import os
+    import subprocess
+    import sys
+    result = subprocess.run([*prefix, sys.executable, "-c", code], capture_output=True, text=True,
+                            env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    return result.stdout.strip() or result.stderr.strip().splitlines()[-1]
+
+
+# The draw pool's threads follow the CPUs the process may use, and the
+# threads keyword: counted once a draw has made them.
+TASKS = "import kestrune, os\nkestrune.render({});\nprint(len(os.listdir('/proc/self/task')))"
+
+
+def test_threads_follow_the_cpus_and_the_keyword():
+    assert in_a_process(TASKS.format(""), ["taskset", "-c", "0"]) == "1"
+    assert in_a_process(TASKS.format("size=64, threads=3"), ["taskset", "-c", "0"]) == "3"
+    assert in_a_process(TASKS.format("threads=0")) == \
+        "ValueError: threads takes a whole number from 1 to 1024, not '0'"
+    assert in_a_process("import kestrune\nlist(kestrune.sweep(k1=[1, 2], threads=True))") == \
+        "TypeError: threads takes an integer, not bool True"
+
+
+def test_memory_that_cannot_be_had_is_a_memory_error_saying_what_the_figure_needs():
+    code = ("import resource, kestrune\nresource.setrlimit(resource.RLIMIT_AS, (700 << 20, 700 << 20))\n"
+            "{}\n")
+    why = ("MemoryError: not enough memory for the figure: 8192 × 8192 pixels, 16 bits a channel, "
+           "{} a pixel, about 1130 MiB at its peak")
+    assert in_a_process(code.format("kestrune.render(size=8192, supersample=4, depth=16)")) == \
+        why.format("4 × 4 samples")
+    # A sweep yields the figures before, then raises it.
+    sweep = ("sizes = []\ntry:\n    for f in kestrune.sweep(size=[64, 8192], depth=16): sizes.append(f.image.shape[0])\n"
+             "except MemoryError as e:\n    print(sizes, 'MemoryError:', e)")
+    assert in_a_process(code.format(sweep)) == "[64] " + why.format("1 sample")

@@ -539,12 +539,13 @@ def start(panel: Union[None, Record, _panel.Settings], draws: Optional[Draws],
 
 
 def run(record: Record, result: Optional[_kestrune.RenderResult] = None,
-        progress: Optional[Progress] = None) -> Figure:
-    """Runs a record's draws, or takes what the engine's run of them left
-    (`result`); the figure, complete or partial (then its error is set and
-    carries it)."""
+        progress: Optional[Progress] = None, threads: int = 0) -> Figure:
+    """Runs a record's draws (on at most `threads` threads, 0 for as many as
+    the CPUs the process may use), or takes what the engine's run of them
+    left (`result`); the figure, complete or partial (then its error is set
+    and carries it)."""
     if result is None:
-        result = _kestrune.render(state(record), progress)
+        result = _kestrune.render(state(record), progress, threads)
     after = _panel.from_engine(result.texts, *_panel.selections(record.panel))
     stop = result.stop
     if stop is None:
@@ -561,7 +562,7 @@ def run(record: Record, result: Optional[_kestrune.RenderResult] = None,
 def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[Draws] = None, *,
            size: Optional[int] = None, ppd: Optional[Number] = None, deg: Optional[Number] = None,
            supersample: Optional[int] = None, average: Optional[str] = None, depth: Optional[int] = None,
-           progress: Optional[Progress] = None, **fields: Any) -> Figure:
+           progress: Optional[Progress] = None, threads: Optional[int] = None, **fields: Any) -> Figure:
     """Runs the draws on a panel.
 
     Parameters
@@ -598,6 +599,11 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
         output column finished (0 to size - 1; 0 to 512 on the window's
         grid), then 0 when the pass ends.
         An exception it raises is raised once the figure is done.
+    threads : int, optional
+        The most threads the draws spread over, 1 to 1024, as
+        ``kestrune-render --threads``; default as many as the CPUs the
+        process may use (its affinity mask and CPU quota). The figure is the
+        same on any number.
     **fields
         Further settings by name, e.g. ``k1=500, type=1``.
 
@@ -611,6 +617,9 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
     DrawError
         The subclass of the kind of a draw that stopped, carrying the partial
         figure as its `figure`.
+    MemoryError
+        The memory the figure needs is not there; the message names the
+        figure and about how many MiB it takes at its peak.
     KeyError, TypeError, ValueError
         An unknown name, a value of the wrong type, an unknown draw, a
         sampling out of range (with kestrune-render's message).
@@ -624,7 +633,8 @@ def render(panel: Union[None, Record, _panel.Settings] = None, draws: Optional[D
     base = panel._sampling if isinstance(panel, Record) else _sampling.WINDOW
     dpi = panel.dpi if isinstance(panel, Record) else None
     start_panel, draw_names = start(panel, draws, fields)
-    figure = run(made_record(start_panel, draw_names, _sampling.resolve(base, given), dpi), progress=progress)
+    figure = run(made_record(start_panel, draw_names, _sampling.resolve(base, given), dpi), progress=progress,
+                 threads=_sampling.threads(threads))
     if figure.error is not None:
         raise figure.error
     return figure

@@ -92,3 +92,9 @@ def resolve(base: _kestrune.Sampling, given: Mapping[str, Any]) -> _kestrune.Sam
 def dpi(value: Optional[int]) -> int:
     """The pixels per inch a PNG records, 0 for none."""
     return 0 if value is None else _kestrune.dpi_of(_whole_text("dpi", value))
+
+
+def threads(value: Optional[int]) -> int:
+    """The most threads a draw spreads over, 0 for as many as the CPUs the
+    process may use; ValueError with kestrune-render's message otherwise."""
+    return 0 if value is None else _kestrune.threads_of(_whole_text("threads", value))

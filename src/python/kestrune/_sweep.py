@@ -38,7 +38,7 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
           deg: Optional[Number] = None, supersample: Union[None, int, Sequence[int]] = None,
           average: Union[None, str, List[str], Tuple[str, ...]] = None,
           depth: Union[None, int, Sequence[int]] = None, progress: Optional[Progress] = None,
-          **values: Values) -> Iterator[Figure]:
+          threads: Optional[int] = None, **values: Values) -> Iterator[Figure]:
     """Yields the figures of every combination of the values.
 
     The order is that of kestrune-render's ``--sweep``: the first name varies
@@ -63,6 +63,8 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
         figure's width.
     progress : callable, optional
         Told the progress positions of each figure's draws, as for `render`.
+    threads : int, optional
+        The most threads each figure's draws spread over, as for `render`.
     **values
         ``NAME=values`` per field alias, ``EditN``, ``type`` or ``mask``: a
         list or range of integers or texts, or a string as ``--sweep`` takes
@@ -73,6 +75,14 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
     Figure
         One per combination; each record is its own: ``figure.record`` makes
         it again.
+
+    Raises
+    ------
+    DrawError
+        A draw that stopped, unless `keep_going`.
+    MemoryError
+        The memory a figure needs is not there (the figures before it have
+        been yielded); the message names the figure and what it takes.
     """
     given = {"size": size, "ppd": ppd, "deg": deg, "supersample": supersample, "average": average,
              "depth": depth}
@@ -91,8 +101,9 @@ def sweep(base: Union[None, Record, _panel.Settings] = None, draws: Optional[Dra
     sampling = _sampling.resolve(base._sampling if isinstance(base, Record) else _sampling.WINDOW, given)
     dpi = base.dpi if isinstance(base, Record) else None
     base_state = state(made_record(panel, draw_names, sampling, dpi))
+    most = _sampling.threads(threads)
     for index in range(len(order)):
-        made = order.render(base_state, index, progress)  # the engine's combination, as kestrune-render's
+        made = order.render(base_state, index, progress, most)  # the engine's combination, as kestrune-render's
         record = made_record(_panel.from_engine(made.texts, made.spiral_type, made.region_mask), draw_names,
                              made.sampling, dpi)
         figure = run(record, made.result)
