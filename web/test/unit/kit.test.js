@@ -176,3 +176,12 @@ test("the library's version is package.json's", () => {
   const pkg = JSON.parse(readFileSync(new URL("../../package.json", import.meta.url), "utf8"));
   assert.equal(version, pkg.version);
 });
+
+test("the exports map names the library and the plugin", async () => {
+  const pkg = JSON.parse(readFileSync(new URL("../../package.json", import.meta.url), "utf8"));
+  assert.deepEqual(Object.keys(pkg.exports), [".", "./jspsych"]);
+  assert.equal(pkg.dependencies, undefined, "no runtime dependency");
+  const library = await import("kestrune-kit");
+  for (const name of ["loadKit", "pickRung", "showFigure", "preloadList", "preloadFigures"]) assert.equal(typeof library[name], "function", name);
+  assert.match(readFileSync(new URL(`../../${pkg.exports["./jspsych"]}`, import.meta.url), "utf8"), /export default KestruneFigurePlugin;/);
+});
