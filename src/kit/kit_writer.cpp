@@ -79,13 +79,7 @@ std::optional<Record> carriedRecord(const std::string& path, const std::string& 
     bool found = false;
     const std::string bytes = readFile(path, &found);
     if (!found || carriedSha256(bytes) != sha) return std::nullopt;
-    try {
-        Record record;
-        parseParams(bytes, path).applyTo(record);
-        return record;
-    } catch (const ParamsError&) {
-        return std::nullopt;
-    }
+    return readRecord(bytes, path);
 }
 
 // Whether the file decodes to the pixels sha names.

@@ -30,33 +30,30 @@ int selection(std::string_view key, std::string_view value, int last) {
                                 std::string(value) + "'");
 }
 
+namespace {
+
+// A sampling with key's part read from its text, as the renderer's options
+// and Python's keywords read it, with their messages.
+Sampling sampledPart(std::string_view key, const std::string& text) {
+    Sampling sampling;
+    setSamplingOption(kKeywords, key, text, sampling);
+    return sampling;
+}
+
+}  // namespace
+
 void Params::set(std::string_view key, std::string_view text) {
     const Key parsed = parseKey(key, KeySet::FileKeys);
     const std::string value(text);
-    // The sampling is read as the renderer's options and Python's keywords
-    // read it, with their messages.
-    Sampling sampling;
     switch (parsed.kind) {
         case KeyKind::Field: texts[parsed.field] = value; return;
         case KeyKind::Type: spiralType = selection(key, text, 1); return;
         case KeyKind::Mask: regionMask = selection(key, text, 2); return;
         case KeyKind::Draws: draws = parseDraws(text); return;
-        case KeyKind::Size:
-            setSamplingOption(kKeywords, key, value, sampling);
-            size = sampling.size;
-            return;
-        case KeyKind::Supersample:
-            setSamplingOption(kKeywords, key, value, sampling);
-            supersample = sampling.supersample;
-            return;
-        case KeyKind::Average:
-            setSamplingOption(kKeywords, key, value, sampling);
-            averaging = sampling.averaging;
-            return;
-        case KeyKind::Depth:
-            setSamplingOption(kKeywords, key, value, sampling);
-            depth = sampling.depth;
-            return;
+        case KeyKind::Size: size = sampledPart(key, value).size; return;
+        case KeyKind::Supersample: supersample = sampledPart(key, value).supersample; return;
+        case KeyKind::Average: averaging = sampledPart(key, value).averaging; return;
+        case KeyKind::Depth: depth = sampledPart(key, value).depth; return;
         case KeyKind::Ppd:
             ExactDecimal::read(text, "ppd");
             ppd = value;

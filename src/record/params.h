@@ -106,6 +106,10 @@ bool namesAPng(std::string_view fileName);
 // whose bytes do not is "FILE: not a PNG".
 Params parseParams(std::string_view bytes, const std::string& fileName);
 
+// The record bytes carry (the window's figure where they leave a part
+// out), or nullopt when they do not read.
+std::optional<Record> readRecord(std::string_view bytes, const std::string& fileName);
+
 // Reads the file at path (a regular file, a pipe or a device alike) and
 // parses it.
 Params readParamsFile(const std::string& path);

@@ -32,6 +32,16 @@ Params parseParams(std::string_view bytes, const std::string& fileName) {
     return parseParamsText(bytes, fileName);
 }
 
+std::optional<Record> readRecord(std::string_view bytes, const std::string& fileName) {
+    try {
+        Record record;
+        parseParams(bytes, fileName).applyTo(record);
+        return record;
+    } catch (const ParamsError&) {
+        return std::nullopt;
+    }
+}
+
 Params readParamsFile(const std::string& path) {
     std::string bytes;
     const std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));

@@ -118,21 +118,6 @@ std::optional<std::string> carriedSha256Of(const std::string& path) {
     return bytes ? carriedSha256(*bytes) : std::nullopt;
 }
 
-namespace {
-
-// The record a file carries, when it reads.
-std::optional<Record> carriedRecord(const std::string& bytes, const std::string& path) {
-    try {
-        Record record;
-        parseParams(bytes, path).applyTo(record);
-        return record;
-    } catch (const ParamsError&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
 bool fileHoldsFigure(const std::string& path, const Record& record, const std::string& sha256) {
     const auto bytes = fileBytes(path);
     if (!bytes || sha256.empty() || bytes->size() > maxParamsFileBytes(*bytes)) return false;
@@ -142,7 +127,7 @@ bool fileHoldsFigure(const std::string& path, const Record& record, const std::s
     }
     // A record (a PNG without one carries only a panel), exactly this one, naming these pixels.
     if (carriedSha256(*bytes) != sha256) return false;
-    const auto carried = carriedRecord(*bytes, path);
+    const auto carried = readRecord(*bytes, path);
     if (!carried || !sameRecord(*carried, record)) return false;
     if (!hasPngSignature(*bytes)) return true;
     try {
