@@ -105,6 +105,17 @@ TEST(DrawPool, ALimitSetsTheThreadsOfThisThreadsRuns) {
     EXPECT_EQ(pool.threads(), 4);  // the helpers started stay
 }
 
+// A job that starts a run of its own (a picture made inside one) does it
+// itself instead of waiting for the run it is part of.
+TEST(DrawPool, ARunInsideAJobIsTheJobsOwn) {
+    DrawPool pool(3);
+    std::vector<std::atomic<int>> seen(64 * 8);
+    pool.run(64, [&](int outer) {
+        pool.run(8, [&](int inner) { seen[static_cast<std::size_t>(outer * 8 + inner)].fetch_add(1); });
+    });
+    for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i].load(), 1) << i;
+}
+
 // Throws in a pool job until one run has thrown on the thread the test
 // picks (a helper may join a run late or not at all, so it takes tries),
 // and returns what that run threw.

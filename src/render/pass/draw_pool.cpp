@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +15,36 @@ namespace {
 
 std::atomic<int> processThreads{0};  // 0: as many as the CPUs the process may use
 thread_local int threadLimit = 0;    // this thread's Limit; 0 for none
+std::atomic<DrawPool*> sharedPool{nullptr};
+
+// Set while the thread works on a run's jobs: a job that starts a run of
+// its own (a picture made inside one) does it all itself instead of
+// waiting for the run it is part of to end.
+thread_local bool inAJob = false;
+
+// How long a thread waits awake, spinning, for what another is about to
+// do: a draw's runs follow one another within microseconds, and a thread
+// put to sleep takes tens of them to wake (more on a busy machine), which
+// on many cores costs more than the runs' work. Short enough that idle
+// helpers soon sleep.
+constexpr auto kAwakeSpell = std::chrono::microseconds(200);
+
+// Spins until done() or the spell is over; whether done(). Every few
+// microseconds it lets another thread waiting for this core run first: on
+// a machine with more threads than cores a spinning one would otherwise
+// hold up those with work.
+template <class Done>
+bool spinUntil(Done&& done) {
+    const auto end = std::chrono::steady_clock::now() + kAwakeSpell;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::yield();
+    }
+}
 
 }  // namespace
 
@@ -25,10 +56,15 @@ DrawPool& DrawPool::shared() {
     // forever at exit; and at exit the helpers are left waiting instead of
     // being woken and joined, which would end every process with a thread's
     // exit.
-    static DrawPool& pool =
-        *new DrawPool((processThreads.load() > 0 ? processThreads.load() : usableCpus()) - 1);
+    static DrawPool& pool = []() -> DrawPool& {
+        auto* made = new DrawPool((processThreads.load() > 0 ? processThreads.load() : usableCpus()) - 1);
+        sharedPool.store(made, std::memory_order_release);
+        return *made;
+    }();
     return pool;
 }
+
+DrawPool* DrawPool::sharedIfMade() { return sharedPool.load(std::memory_order_acquire); }
 
 DrawPool::DrawPool(int helpers) : owner_(::getpid()) { startHelpers(helpers); }
 
@@ -63,7 +99,7 @@ DrawPool::~DrawPool() {
 void DrawPool::run(int count, const Job& job) {
     // A fork copies the pool but none of its threads (a Python process pool
     // forks its workers): waiting for them would never end.
-    if (::getpid() != owner_) {
+    if (::getpid() != owner_ || inAJob) {
         for (int i = 0; i < count; ++i) job(i);
         return;
     }
@@ -88,12 +124,16 @@ void DrawPool::run(int count, const Job& job) {
     // (a fresh one, or one on a busy machine) never holds up the caller.
     std::unique_lock guard(lock_);
     open_ = false;
+    guard.unlock();
+    spinUntil([this] { return joined_.load(std::memory_order_acquire) == 0; });
+    guard.lock();
     finished_.wait(guard, [this] { return joined_ == 0; });
     job_ = nullptr;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void DrawPool::work() {
+    inAJob = true;
     for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
          i = next_.fetch_add(1, std::memory_order_relaxed)) {
         try {
@@ -102,6 +142,7 @@ void DrawPool::work() {
             keepFailure(i, std::current_exception());
         }
     }
+    inAJob = false;
 }
 
 void DrawPool::keepFailure(int index, std::exception_ptr failure) {
@@ -115,12 +156,28 @@ void DrawPool::keepFailure(int index, std::exception_ptr failure) {
     }
 }
 
+bool DrawPool::awaitRun(std::uint64_t seen) const {
+    return spinUntil([&] {
+        return generation_.load(std::memory_order_relaxed) != seen ||
+               stopping_.load(std::memory_order_relaxed);
+    });
+}
+
 void DrawPool::helperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
+        const bool awake = awaitRun(seen);
         {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, [&] { return stopping_ || (open_ && generation_ != seen); });
+            const auto runWaiting = [&] { return stopping_ || (open_ && generation_ != seen); };
+            if (!runWaiting()) {
+                // A run that closed before this helper came: await the next.
+                if (awake) {
+                    seen = generation_;
+                    continue;
+                }
+                wake_.wait(guard, runWaiting);
+            }
             if (stopping_) return;
             seen = generation_;
             // A run limited to fewer threads leaves the rest of the pool waiting.
@@ -129,11 +186,12 @@ void DrawPool::helperLoop() {
             fpu::load(callerWords_);
         }
         work();
-        {
-            std::lock_guard guard(lock_);
-            --joined_;
+        // The last to leave tells the caller, under the lock so that the
+        // caller is either before its check or waiting.
+        if (joined_.fetch_sub(1) == 1) {
+            { std::lock_guard guard(lock_); }
+            finished_.notify_one();
         }
-        finished_.notify_one();
     }
 }
 

@@ -28,6 +28,11 @@ public:
     // The process's pool: as many threads as setProcessThreads() asked for
     // before its first use, else as the process may use CPUs.
     static DrawPool& shared();
+    // The process's pool where it is made, else null: for work that may
+    // spread over the pool but must not be what starts its threads (a
+    // picture's fill, before any draw; the threads take the address space a
+    // limit may leave, and the draw's own memory comes first).
+    static DrawPool* sharedIfMade();
     // The threads the shared pool is made with (1 at least), for a program
     // told how many to use (kestrune-render --threads); no effect once the
     // pool is made.
@@ -42,8 +47,9 @@ public:
     // Runs job(i) once for every i in 0 … count − 1, spread over the caller
     // and the helpers, each under the caller's floating-point environment,
     // and returns when all are done. One run at a time: a second caller
-    // waits for the first. In a process forked from the one that made the
-    // pool the helpers do not exist, and the caller does all.
+    // waits for the first. A run started inside a job, and every run in a
+    // process forked from the one that made the pool (where the helpers do
+    // not exist), is done by its caller alone.
     //
     // An exception a job lets out, on any thread, ends the run early: no
     // index is begun after it, and once no thread is in the job any more it
@@ -73,6 +79,9 @@ public:
 private:
     void startHelpers(int helpers);  // up to that many in all, as far as the system lets
     void helperLoop();
+    // Whether a run after the one seen began (or the pool is stopping)
+    // within a short spell, spinning: no sleep, no wake-up to wait for.
+    bool awaitRun(std::uint64_t seen) const;
     void work();
     void keepFailure(int index, std::exception_ptr failure);
 
@@ -82,18 +91,18 @@ private:
     std::condition_variable finished_;
     const Job* job_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};  // next index to hand out
-    bool open_ = false;         // helpers may still join the current run
-    int joined_ = 0;            // helpers at work in the current run
-    int admitted_ = 0;          // helpers the current run may have
-    std::uint64_t generation_ = 0;
-    std::exception_ptr failure_;  // the current run's, of the lowest index
+    std::atomic<int> next_{0};                  // next index to hand out
+    bool open_ = false;                         // helpers may still join the current run
+    std::atomic<int> joined_{0};                // helpers at work in the current run; joined under lock_
+    int admitted_ = 0;                          // helpers the current run may have
+    std::atomic<std::uint64_t> generation_{0};  // changed under lock_
+    std::exception_ptr failure_;                // the current run's, of the lowest index
     int failureIndex_ = 0;
-    bool stopping_ = false;
-    fpu::ControlWords callerWords_;     // the current run's caller's
-    std::vector<std::thread> helpers_;  // grown only by the caller of a run, under runLock_
-    std::atomic<int> started_{0};       // helpers_.size(), for threads() on any thread
-    const int owner_;                   // the process the helpers run in
+    std::atomic<bool> stopping_{false};  // changed under lock_
+    fpu::ControlWords callerWords_;      // the current run's caller's
+    std::vector<std::thread> helpers_;   // grown only by the caller of a run, under runLock_
+    std::atomic<int> started_{0};        // helpers_.size(), for threads() on any thread
+    const int owner_;                    // the process the helpers run in
 };
 
 }  // namespace kestrune

@@ -5,13 +5,56 @@
 #include <bit>
 #include <cstring>
 
+#include "render/pass/draw_pool.h"
+
 namespace kestrune {
+
+namespace {
+
+// count pixels from pixel on set to value, eight at a time.
+void fillPixels(std::uint32_t* pixel, std::size_t count, std::uint32_t value) {
+    using Eight = std::uint32_t __attribute__((vector_size(32)));
+    const Eight eight = Eight{} + value;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) std::memcpy(pixel + i, &eight, sizeof eight);
+    for (; i < count; ++i) pixel[i] = value;
+}
+
+// rows(first, end) for runs of rows that together cover 0 … side − 1, on
+// the draw pool once a draw has made it. Filling a picture's megabyte on
+// one core costs as much as the rest of a fast draw on many: its lines
+// mostly sit in the caches of the cores that wrote the last picture's
+// pixels.
+template <class Rows>
+void byRows(int side, Rows&& rows) {
+    constexpr int kRowsAJob = 32;
+    DrawPool* pool = DrawPool::sharedIfMade();
+    if (!pool || side <= kRowsAJob) {
+        rows(0, side);
+        return;
+    }
+    pool->run((side + kRowsAJob - 1) / kRowsAJob,
+              [&](int job) { rows(job * kRowsAJob, std::min(side, (job + 1) * kRowsAJob)); });
+}
+
+}  // namespace
 
 Surface::Surface(int side, bool deep)
     : side_(side),
       pixels_(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * sizeof(std::uint32_t)) {
-    std::fill_n(pixels(), pixelCount(), shown(kWhite));
+    fillRows(shown(kWhite));
     if (deep) deep_.assign(3 * pixelCount(), 0xFFFF);
+}
+
+void Surface::fillRows(std::uint32_t shownPixel) {
+    const auto width = static_cast<std::size_t>(side_);
+    byRows(side_, [&](int first, int end) {
+        const std::size_t from = static_cast<std::size_t>(first) * width;
+        const std::size_t to = static_cast<std::size_t>(end) * width;
+        fillPixels(pixels() + from, to - from, shownPixel);
+        if (deep_.empty()) return;
+        for (std::size_t at = from; at < to; ++at) setDeep(at, shownPixel);
+    });
 }
 
 Surface::Surface(const Surface& other)
@@ -31,10 +74,7 @@ Surface& Surface::operator=(const Surface& other) {
 
 void Surface::fill(Colour colour) {
     brush_ = colour;
-    std::fill_n(pixels(), pixelCount(), shown(colour));
-    if (!deep_.empty()) {
-        for (std::size_t at = 0; at < pixelCount(); ++at) setDeep(at, shown(colour));
-    }
+    fillRows(shown(colour));
 }
 
 void Surface::rgbRow(int y, std::uint8_t* out) const {

@@ -101,6 +101,9 @@ private:
         return static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
     }
     std::uint32_t* pixels() const { return reinterpret_cast<std::uint32_t*>(pixels_.data()); }
+    // Every pixel shownPixel (and its 16-bit channels, on a deep surface),
+    // on the draw pool.
+    void fillRows(std::uint32_t shownPixel);
     // The 16-bit channels of a shown pixel, each byte b as b × 257.
     void setDeep(std::size_t at, std::uint32_t shownPixel) {
         deep_[3 * at] = static_cast<std::uint16_t>(((shownPixel >> 16) & 0xFFu) * 257u);
