@@ -33,17 +33,30 @@ DrawShare::DrawShare(const Record& record) : columns_(record.sampling.size) {
 }
 
 void DrawShare::position(int x) {
-    // A pass sets 0 after its last column; 0 after 0 is a pass's first column.
-    if (x == 0 && last_ > 0) {
-        advance();
-    } else {
-        last_ = x;
+    // A pass computes a run of whole columns: after an opening 0, a column
+    // past 1 is the next pass's, the 0 an empty pass's end.
+    if (x > 1 && openingZero_) advance();
+    if (x > 0) {
+        inPass_ = true;
+        openingZero_ = false;
         columnsDone_ = std::min(x + 1, columns_);
+    } else if (inPass_) {
+        advance();  // the end of a pass that computed columns
+    } else if (openingZero_) {
+        // The 0 before was the end of a pass that computed nothing (a pass
+        // whose only column is 0 there is not: a run of columns that
+        // reaches the edge reaches past it); this one opens the next.
+        advance();
+        openingZero_ = true;
+    } else {
+        openingZero_ = true;
     }
 }
 
 void DrawShare::advance() {
-    last_ = 0;
+    if (!inPass_ && draw_ < draws_.size()) skipped_ += 1.0 / totalPasses_;  // no column of it drawn
+    inPass_ = false;
+    openingZero_ = false;
     columnsDone_ = 0;
     ++passesDone_;
     ++pass_;
@@ -68,6 +81,20 @@ std::string DrawShare::where() const {
     return text + ", column " + std::to_string(columnsDone_) + " of " + std::to_string(columns_);
 }
 
+void TimeLeft::at(double seconds, double share, double drawn) {
+    share_ = share;
+    seen_.emplace_back(seconds, drawn);
+    while (seen_.size() > 2 && seen_[1].first <= seconds - kWindow) seen_.pop_front();
+}
+
+std::optional<double> TimeLeft::left() const {
+    if (seen_.size() < 2) return std::nullopt;
+    const auto& [then, before] = seen_.front();
+    const auto& [now, drawn] = seen_.back();
+    if (now - then < 1 || drawn <= before) return std::nullopt;
+    return (1 - share_) * (now - then) / (drawn - before);
+}
+
 DrawProgress::DrawProgress(const Record& record)
     : shown_(::isatty(STDERR_FILENO) == 1),
       watched_(shown_ && worthWatching(record.sampling)),
@@ -85,15 +112,15 @@ void DrawProgress::position(int x) {
     if (Clock::now() - lastDrawn_ >= std::chrono::milliseconds(250)) draw();
 }
 
-std::string DrawProgress::text() const {
+std::string DrawProgress::text() {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const std::size_t count = share_.count();
     if (share_.done())
         return std::to_string(count) + (count == 1 ? " draw" : " draws") + " done in " + clockText(seconds);
     const double done = share_.fraction();
+    timeLeft_.at(seconds, done, share_.drawn());
     std::string text = share_.where() + ", " + std::to_string(static_cast<int>(done * 100)) + " %";
-    // The time left once there is enough behind to tell it from.
-    if (seconds >= 1 && done > 0) text += ", " + clockText(seconds * (1 - done) / done) + " left";
+    if (const auto left = timeLeft_.left()) text += ", " + clockText(*left) + " left";
     return text;
 }
 

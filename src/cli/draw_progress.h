@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record/record.h"
@@ -17,7 +20,12 @@ namespace kestrune {
 
 // The share of a figure's draws done, from the progress positions they set:
 // a pass runs over the figure's columns and sets 0 at its end, and the draw
-// kinds say how many passes each makes.
+// kinds say how many passes each makes. A pass sets positions only for the
+// columns it computes (the k-based draw's second, inside its ring, may set
+// none but its end), so a 0 that opens a pass is column 0 or the end of a
+// pass that computed nothing: the next position tells (column 1 goes on,
+// another 0 or a later column was the next pass's), and until then the
+// share stays. Never goes back.
 class DrawShare {
 public:
     explicit DrawShare(const Record& record);  // its draws of unknown name left out
@@ -28,6 +36,9 @@ public:
     std::size_t count() const { return draws_.size(); }
     bool done() const { return draw_ >= draws_.size(); }
     double fraction() const;  // 0 … 1
+    // The share of it drawn column by column: the fraction less the passes
+    // that ended computing nothing, which take no time to go by.
+    double drawn() const { return fraction() - skipped_; }
     // "draw 1 of 3 (k), pass 1 of 2, column 537 of 1024"; "" once done.
     std::string where() const;
 
@@ -37,11 +48,30 @@ private:
     std::vector<const DrawKind*> draws_;
     int columns_;  // of each pass
     int totalPasses_ = 0;
-    std::size_t draw_ = 0;  // the current draw, 0 … count (all done)
-    int pass_ = 0;          // passes of the current draw done
-    int passesDone_ = 0;    // of the whole run
-    int last_ = 0;          // the last position set
-    int columnsDone_ = 0;   // of the current pass
+    std::size_t draw_ = 0;      // the current draw, 0 … count (all done)
+    int pass_ = 0;              // passes of the current draw done
+    int passesDone_ = 0;        // of the whole run
+    int columnsDone_ = 0;       // of the current pass
+    bool inPass_ = false;       // a column of the current pass is known done
+    bool openingZero_ = false;  // a 0 opened the pass: column 0, or an empty pass's end
+    double skipped_ = 0;        // the share of the passes that computed nothing
+};
+
+// The time left, from the rate the share has been drawn at lately (over
+// the last few seconds, so that a slow start or a change of pace is soon
+// forgotten), once there is a second of it to go by.
+class TimeLeft {
+public:
+    // The share done (0 … 1) at `seconds` since the start, and of it the
+    // share drawn (DrawShare::drawn), whose growth is the rate.
+    void at(double seconds, double share, double drawn);
+    // Seconds left at that rate; nullopt before there is one.
+    std::optional<double> left() const;
+
+private:
+    static constexpr double kWindow = 5;          // seconds the rate is taken over
+    std::deque<std::pair<double, double>> seen_;  // (seconds, drawn), the window's and one before
+    double share_ = 0;
 };
 
 // Whether a front end's progress line watches the draws of a figure of this
@@ -65,12 +95,13 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     void position(int x);
-    std::string text() const;  // the line as it stands
+    std::string text();  // the line as it stands (the time left told of it)
     void draw();
 
     bool shown_;
     bool watched_;
     DrawShare share_;
+    TimeLeft timeLeft_;
     Clock::time_point start_, lastDrawn_;
     std::size_t width_ = 0;  // of the line on screen
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestrune {
@@ -20,7 +21,7 @@ void ProgressLine::figureDone(bool failed) {
 
 void ProgressLine::figurePart(double part) {
     const std::lock_guard locked(lock_);
-    part_ = part;
+    part_ = std::max(part_, part);  // a figure drawn again (short of memory) is not shown going back
     // Not while a message printed after clear() may still be on its way.
     if (!cleared_) drawIfDue();
 }
