@@ -148,6 +148,21 @@ TEST_F(Kit, ADrawThatStopsKeepsKitJsonAsItWasAndSaysWhichFigure) {
     EXPECT_FALSE(fs::exists(dir_ / "kit" / "kit.json"));
 }
 
+TEST_F(Kit, ARungTheMemoryIsNotThereForIsAnErrorAndTheOthersAreWritten) {
+    // Rungs of 16 and 8192 pixels, the second beyond what the process may have.
+    const auto r = kestrune::test::runRenderer(
+        "--kit " + (dir_ / "kit").string() + " --deg 1 --ppd 16:8192 --step 100000 --supersample 1",
+        dir_ / "stderr", std::string("ulimit -v 700000; ") + KESTRUNE_RENDER_BIN);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(
+        r.err.find("kestrune-render: figure 0 (id 0), rung of 8192 pixels: not enough memory for the figure: "
+                   "8192 × 8192 pixels, 8 bits a channel, 1 sample a pixel, about "),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "kit" / "kit.json"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "kit" / "rungs"), fs::directory_iterator()), 1);
+}
+
 TEST_F(Kit, TheRenderersKitIsTheSweepsFiguresByTheirIds) {
     const auto r = run("--kit " + (dir_ / "kit").string() +
                        " --deg 1 --ppd 100:110 --step 5 --sweep k1=500,600 --out 'k{k1}' --set n1=4");

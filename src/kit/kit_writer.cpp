@@ -16,12 +16,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "picture/picture_file.h"
 #include "picture/picture_format.h"
 #include "picture/png.h"
 #include "record/figure.h"
+#include "record/figure_memory.h"
 #include "record/messages.h"
 #include "record/params.h"
 #include "record/pixel_hash.h"
@@ -127,14 +130,8 @@ public:
         if (!prepareFolders()) return finish();
         scan();
         const int threads = DrawPool::shared().threads();
-        const int drawers = threads > 1 ? 2 : 1, encoders = std::max(1, threads / 4);
-        {
-            std::vector<std::jthread> workers;
-            for (int i = 0; i < drawers; ++i) workers.emplace_back([this] { drawLoop(); });
-            for (int i = 0; i < encoders; ++i) workers.emplace_back([this] { encodeLoop(); });
-            for (int i = 0; i < drawers; ++i) workers[static_cast<std::size_t>(i)].join();
-            closeQueue();
-        }
+        runWorkers(threads > 1 ? 2 : 1, std::max(1, threads / 4));
+        alone();
         commit(true);
         if (outcome_.status == KitOutcome::kKitWritten) writeJson();
         return finish();
@@ -192,10 +189,36 @@ private:
         std::vector<std::optional<Record>> records(names.size());
         DrawPool::shared().run(static_cast<int>(names.size()), [&](int i) {
             const auto n = static_cast<std::size_t>(i);
-            records[n] = carriedRecord(rungs_ + "/" + names[n], names[n].substr(0, 64));
+            try {
+                records[n] = carriedRecord(rungs_ + "/" + names[n], names[n].substr(0, 64));
+            } catch (const std::bad_alloc&) {
+                // Not read: drawn again if it is one of this kit's.
+            }
         });
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (records[i]) found_.emplace(rungKey(*records[i]), names[i].substr(0, 64));
+        }
+    }
+
+    // The drawing and encoding threads, as many as the system starts: with
+    // no encoder a drawer encodes its own rungs, with no drawer this thread
+    // draws.
+    void runWorkers(int drawers, int encoders) {
+        std::vector<std::jthread> drawing, encoding;
+        for (int i = 0; i < encoders; ++i) start(encoding, [this] { encodeLoop(); });
+        encodeInline_ = encoding.empty();
+        for (int i = 0; i < drawers; ++i) start(drawing, [this] { drawLoop(); });
+        if (drawing.empty()) drawLoop();
+        for (std::jthread& t : drawing) t.join();
+        closeQueue();
+    }
+
+    template <class Work>
+    static void start(std::vector<std::jthread>& threads, Work work) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads do the same work.
         }
     }
 
@@ -203,16 +226,72 @@ private:
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= tasks_.size() || stopped_) return;
-            if (reuse(i)) continue;
-            const std::uint64_t bytes = pictureBytes(tasks_[i].record);
-            if (!reserve(bytes)) return;
-            Figure figure = renderFigure(tasks_[i].record);
+            if (!reusable(i)) draw(i);
+        }
+    }
+
+    // The rung drawn and handed to an encoder; one whose memory is not
+    // there is put off until every other rung is done.
+    void draw(std::size_t i) {
+        const Record& record = tasks_[i].record;
+        const std::uint64_t held = pictureBytes(record);
+        if (!reserve(held)) return;
+        try {
+            Figure figure = renderFigure(record);
             if (figure.stop) {
-                release(bytes);
-                stopped(i, std::move(*figure.stop));
-                continue;
+                release(held);
+                return stopped(i, std::move(*figure.stop));
             }
-            push({i, std::move(figure), bytes});
+            return push({i, std::move(figure), held});
+        } catch (const std::bad_alloc&) {
+            release(held);
+        }
+        putOff(i);
+    }
+
+    void putOff(std::size_t i) {
+        const std::lock_guard lock(lock_);
+        putOff_.push_back(i);
+    }
+
+    // The rungs put off for want of memory, drawn and encoded again one at
+    // a time with nothing else in flight; a rung that runs short again is a
+    // problem.
+    void alone() {
+        std::sort(putOff_.begin(), putOff_.end());
+        for (const std::size_t i : putOff_) {
+            if (stopped_) return;
+            try {
+                Figure figure = renderFigure(tasks_[i].record);
+                if (figure.stop) {
+                    stopped(i, std::move(*figure.stop));
+                    continue;
+                }
+                Drawn drawn{i, std::move(figure), 0};
+                encode(drawn);
+            } catch (const std::bad_alloc&) {
+                outOfMemory(i);
+            }
+        }
+    }
+
+    void outOfMemory(std::size_t i) {
+        const std::lock_guard lock(lock_);
+        KitProblem problem;
+        problem.figure = tasks_[i].users.front().first;
+        problem.size = tasks_[i].record.sampling.size;
+        problem.reason = notEnoughMemory(tasks_[i].record.sampling);
+        problem.outOfMemory = true;
+        outcome_.problems.push_back(std::move(problem));
+        if (outcome_.status != KitOutcome::kKitNotWritten) outcome_.status = KitOutcome::kKitNoMemory;
+        advance(i);
+    }
+
+    bool reusable(std::size_t i) {
+        try {
+            return reuse(i);
+        } catch (const std::bad_alloc&) {
+            return false;  // then drawn, which says so if it cannot be either
         }
     }
 
@@ -268,6 +347,7 @@ private:
     }
 
     void push(Drawn drawn) {
+        if (encodeInline_) return encodeHeld(drawn);
         const std::lock_guard lock(lock_);
         queue_.push_back(std::move(drawn));
         changed_.notify_all();
@@ -287,11 +367,23 @@ private:
             Drawn drawn = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            encode(drawn);
-            const std::uint64_t bytes = drawn.bytes;
-            drawn.figure = Figure{};
-            release(bytes);
+            encodeHeld(drawn);
         }
+    }
+
+    // The rung encoded and its memory released; one whose memory is not
+    // there is put off (and drawn again) until every other rung is done.
+    void encodeHeld(Drawn& drawn) {
+        bool done = true;
+        try {
+            encode(drawn);
+        } catch (const std::bad_alloc&) {
+            done = false;
+        }
+        const std::uint64_t bytes = drawn.bytes;
+        drawn.figure = Figure{};
+        release(bytes);
+        if (!done) putOff(drawn.task);
     }
 
     // The rung hashed and encoded, and written unless its file already
@@ -419,6 +511,8 @@ private:
     std::deque<Drawn> queue_;
     std::uint64_t inFlight_ = 0;  // bytes of the rungs reserved, drawn and not yet encoded
     bool closed_ = false;
+    bool encodeInline_ = false;        // no encoding thread could be started
+    std::vector<std::size_t> putOff_;  // tasks whose memory was not there, for alone()
     std::atomic<bool> stopped_{false};
     FileBatch batch_;
     std::chrono::steady_clock::time_point groupStart_;

@@ -78,11 +78,12 @@ struct KitProblem {
     std::string fileKind;
     int errorNumber = 0;
     std::string path;
+    bool outOfMemory = false;  // the memory the rung needed was not there (reason says how much)
 };
 
 struct KitOutcome {
-    enum Status : int { kKitWritten = 0, kKitDrawStopped = 1, kKitNotWritten = 3 };
-    int status = kKitWritten;  // kKitNotWritten wins over kKitDrawStopped
+    enum Status : int { kKitWritten = 0, kKitDrawStopped = 1, kKitNotWritten = 3, kKitNoMemory = 4 };
+    int status = kKitWritten;  // kKitNotWritten wins over kKitNoMemory, which wins over kKitDrawStopped
     Kit kit;                   // as written, when it was
     std::string json;          // kit.json's bytes, when written
     std::vector<KitProblem> problems;

@@ -38,6 +38,7 @@ struct KitProblemState {
     std::string fileKind;  // "" for a draw
     int errorNumber = 0;
     py::bytes path;
+    bool outOfMemory = false;
 };
 
 struct KitResultState {
@@ -55,8 +56,8 @@ RungState stateOf(const Record& record) {
 
 KitProblemState problemState(const KitJob& job, const KitProblem& p) {
     KitProblemState out{
-        p.figure,   p.size,        std::nullopt,     py::bytes(p.boxText), py::bytes(p.reason),
-        p.fileKind, p.errorNumber, py::bytes(p.path)};
+        p.figure,   p.size,        std::nullopt,      py::bytes(p.boxText), py::bytes(p.reason),
+        p.fileKind, p.errorNumber, py::bytes(p.path), p.outOfMemory};
     if (p.stop) out.record = stateOf(rungRecord(job.figures[p.figure].record, p.size, job.ladder.degText));
     return out;
 }
@@ -111,7 +112,8 @@ void bindKits(py::module_& m) {
         .def_readonly("reason", &KitProblemState::reason)
         .def_readonly("file_kind", &KitProblemState::fileKind)
         .def_readonly("errno", &KitProblemState::errorNumber)
-        .def_readonly("path", &KitProblemState::path);
+        .def_readonly("path", &KitProblemState::path)
+        .def_readonly("out_of_memory", &KitProblemState::outOfMemory);
     py::class_<KitResultState>(m, "KitResult")
         .def_readonly("status", &KitResultState::status)
         .def_readonly("json", &KitResultState::json)

@@ -104,9 +104,12 @@ def _ppd_text(ppd: Union[Number, Tuple[Number, Number]]) -> str:
 def _raise_problem(result: _kestrune.KitResult, draws: Tuple[str, ...]) -> None:
     """The first problem as the error render or save raises for it."""
     for problem in result.problems:
-        if problem.record is None:
+        if problem.file_kind:
             raise _errors.SaveError(_text.decode(problem.box_text), problem.file_kind,
                                     os.fsdecode(problem.path), problem.errno, _text.decode(problem.reason))
+    for problem in result.problems:
+        if problem.out_of_memory:
+            raise MemoryError(_text.decode(problem.reason))
     for problem in result.problems:
         engine = problem.record
         if engine is not None:
@@ -181,6 +184,9 @@ def write_kit(dir: PathName, deg: Number, ppd: Union[Number, Tuple[Number, Numbe
         was not written.
     SaveError
         A file or folder could not be written; kit.json was not.
+    MemoryError
+        The memory a rung needed was not there (its message says how much
+        the figure takes); kit.json was not written.
     """
     folder = os.fsdecode(dir)
     swept = [_sampling_axis(name, axis) for name, axis in (("supersample", supersample), ("average", average))
