@@ -1,7 +1,8 @@
 // The readers of parameter files, records and PNGs on bytes from anywhere:
 // every input ends in parameters or in a ParamsError naming the file, never
 // a crash, another exception or a hang; and parameters that can be written
-// down again read back the same.
+// down again (the sampling, visual angle and dpi with them) read back the
+// same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@ using namespace kestrune;
 std::string written(const Record& r, bool withDraws) {
     std::string text = formatParams(paramEntries(r.panel, r.spiralType, r.regionMask));
     if (withDraws) text += "draws=" + drawsText(r.draws) + "\n";
+    for (const auto& [key, value] : samplingEntries(r)) text += key + "=" + value + "\n";
     return text;
 }
 
