@@ -149,6 +149,9 @@ TEST_F(Kit, ADrawThatStopsKeepsKitJsonAsItWasAndSaysWhichFigure) {
 }
 
 TEST_F(Kit, ARungTheMemoryIsNotThereForIsAnErrorAndTheOthersAreWritten) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under ulimit -v";
+#endif
     // Rungs of 16 and 8192 pixels, the second beyond what the process may have.
     const auto r = kestrune::test::runRenderer(
         "--kit " + (dir_ / "kit").string() + " --deg 1 --ppd 16:8192 --step 100000 --supersample 1",

@@ -74,6 +74,9 @@ TEST_F(ResourcesCli, ThreadsFollowTheCpusTheProcessMayUse) {
 // Too little address space for a thread's stack: the draws run on the
 // threads that started, down to the caller alone, and give the same figure.
 TEST_F(ResourcesCli, ThreadsThatCannotStartLeaveFewer) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under ulimit -v";
+#endif
     ASSERT_EQ(run("--out " + (dir_ / "all.png").string()).status, 0);
     const auto few = run("--out " + (dir_ / "few.png").string(), "ulimit -v 100000; ");
     EXPECT_EQ(few.status, 0) << few.err;
@@ -84,6 +87,9 @@ TEST_F(ResourcesCli, ThreadsThatCannotStartLeaveFewer) {
 // A figure larger than the memory the process may have: its own status and
 // a line saying what it needs; in a sweep its row, and the sweep goes on.
 TEST_F(ResourcesCli, MemoryThatCannotBeHadIsAnError) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under ulimit -v";
+#endif
     const std::string limit = "ulimit -v 700000; ";
     const auto one = run("--size 8192 --supersample 4 --depth 16 --out " + (dir_ / "x.png").string(), limit);
     EXPECT_EQ(one.status, 4);
