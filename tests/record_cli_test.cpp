@@ -132,6 +132,12 @@ TEST_F(RecordCli, AReplayIsTheSameFileByteForByte) {
         }
     }
     EXPECT_EQ(run("--params " + path("o.png") + " --depth 8 --out " + path("a.bmp")).status, 0);
+    // A record replayed after another is its own figure: the window's sampling where it says none.
+    ASSERT_EQ(run("--out " + path("plain.png")).status, 0);
+    ASSERT_EQ(run("--params " + path("o.png") + " --params " + path("plain.png") + " --out " + path("b.png"))
+                  .status,
+              0);
+    EXPECT_TRUE(text(path("b.png")) == text(path("plain.png")));
 }
 
 // A file named as a PNG that is none (empty, text, its signature cut off)

@@ -82,7 +82,14 @@ void Params::applyTo(PanelTexts& panel, int& type, int& mask) const {
 
 void Params::applyTo(Record& record) const {
     applyTo(record.panel, record.spiralType, record.regionMask);
-    if (draws) record.draws = *draws;
+    // A record is whole: what it leaves out of its figure is the window's,
+    // whatever a file read before it set.
+    if (draws) {
+        record.draws = *draws;
+        record.sampling = Sampling{};
+        record.angle = {};
+        record.dpi = 0;
+    }
     // Size, ppd and deg go together: a file that sets one sets all three.
     if (size || ppd || deg) {
         record.sampling.size = size.value_or(Sampling::kWindowSize);

@@ -76,7 +76,9 @@ struct Params {
     // and size is then the figure's; std::invalid_argument otherwise.
     void checkSize();
     void applyTo(PanelTexts& panel, int& spiralType, int& regionMask) const;
-    // The same, and the draws and sampling when the file sets them.
+    // The same, and the draws and sampling when the file sets them; a
+    // record (a file with draws) gives its whole figure, the window's
+    // sampling where it leaves a key out.
     void applyTo(Record& record) const;
 };
 
