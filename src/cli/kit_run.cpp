@@ -49,7 +49,12 @@ private:
 };
 
 KitJob jobOf(const Options& o) {
-    return {*o.kit, o.ladder, kitFigures(o.sweep, o.record(), *o.outPattern), softwareName(), {}};
+    KitJob job;
+    job.folder = *o.kit;
+    job.ladder = o.ladder;
+    job.figures = kitFigures(o.sweep, o.record(), *o.outPattern);
+    job.software = softwareName();
+    return job;
 }
 
 void report(const KitJob& job, const KitProblem& p) {

@@ -127,9 +127,10 @@ public:
     explicit KitRun(const KitJob& job) : job_(job), rungs_(job.folder + "/rungs") { plan(); }
 
     KitOutcome run() {
+        const DrawPool::Limit limit(job_.threads);
         if (!prepareFolders()) return finish();
         scan();
-        const int threads = DrawPool::shared().threads();
+        const int threads = job_.threads > 0 ? job_.threads : DrawPool::shared().threads();
         runWorkers(threads > 1 ? 2 : 1, std::max(1, threads / 4));
         alone();
         commit(true);
@@ -207,7 +208,12 @@ private:
         std::vector<std::jthread> drawing, encoding;
         for (int i = 0; i < encoders; ++i) start(encoding, [this] { encodeLoop(); });
         encodeInline_ = encoding.empty();
-        for (int i = 0; i < drawers; ++i) start(drawing, [this] { drawLoop(); });
+        for (int i = 0; i < drawers; ++i) {
+            start(drawing, [this] {
+                const DrawPool::Limit limit(job_.threads);  // a limit holds for the thread that sets it
+                drawLoop();
+            });
+        }
         if (drawing.empty()) drawLoop();
         for (std::jthread& t : drawing) t.join();
         closeQueue();

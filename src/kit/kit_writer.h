@@ -59,6 +59,7 @@ struct KitJob {
     Ladder ladder;
     std::vector<KitFigureJob> figures;
     std::string software;  // "kestrune-render 0.1.0"
+    int threads = 0;       // the most the draws spread over (DrawPool::Limit); 0 for the pool's
     // Told, from one thread at a time, each time a rung is done (drawn and
     // written, found done, or stopped).
     std::function<void(const KitProgress&)> progress;

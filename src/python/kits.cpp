@@ -71,16 +71,17 @@ void refuseSampling(const std::optional<std::string>& size, const std::optional<
 KitResultState writeKitFor(const std::string& folder, const std::string& deg, const std::string& ppd,
                            const std::string& step, const RecordState& base, const SweepAxes& axes,
                            const std::string& ids, const std::optional<std::string>& size,
-                           const std::optional<std::string>& depth) {
+                           const std::optional<std::string>& depth, int threads) {
     refuseSampling(size, depth);
     const Sweep sweep = sweepOf(axes);
     const OutPattern pattern(ids, sweep, "ids");
     checkNames({&pattern}, sweep);
-    KitJob job{folder,
-               ladderOf(kKeywords, {deg, ppd, step, false}),
-               kitFigures(sweep, recordOf(base), pattern),
-               software(),
-               {}};
+    KitJob job;
+    job.folder = folder;
+    job.ladder = ladderOf(kKeywords, {deg, ppd, step, false});
+    job.figures = kitFigures(sweep, recordOf(base), pattern);
+    job.software = software();
+    job.threads = threads;
     for (const KitFigureJob& figure : job.figures) {
         if (const auto why = uncarriableField(figure.record.panel, Carrier::Png))
             throw py::value_error(*why + ": a kit's rungs cannot carry it");
@@ -122,7 +123,7 @@ void bindKits(py::module_& m) {
         .def_readonly("reused", &KitResultState::reused);
     m.def("write_kit", &writeKitFor, py::arg("folder"), py::arg("deg"), py::arg("ppd"), py::arg("step"),
           py::arg("base"), py::arg("axes"), py::arg("ids"), py::arg("size") = py::none(),
-          py::arg("depth") = py::none());
+          py::arg("depth") = py::none(), py::arg("threads") = 0);
 }
 
 }  // namespace kestrune::python

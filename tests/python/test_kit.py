@@ -16,7 +16,7 @@ def files(folder):
 
 def test_the_kit_is_the_renderers_byte_for_byte(tmp_path):
     kit = kestrune.write_kit(tmp_path / "py", 1, ppd=(100, 110), step=0.05, k1=[500, 600], n1=4,
-                             supersample=[1, 2], ids="k{k1}-s{supersample}")
+                             supersample=[1, 2], ids="k{k1}-s{supersample}", threads=2)
     subprocess.run([RENDER, "--kit", tmp_path / "cli", "--deg", "1", "--ppd", "100:110", "--step", "5",
                     "--sweep", "supersample=1,2", "--sweep", "k1=500,600", "--set", "n1=4",
                     "--out", "k{k1}-s{supersample}"], check=True)
@@ -46,6 +46,7 @@ def test_the_kit_is_the_renderers_byte_for_byte(tmp_path):
      "ppd=20:130 at deg=100 needs sizes from 2000 to 13000 pixels; a figure has 16 to 8192 "
      "(lower MAX or lower deg)"),
     ({"ppd": (130, 20)}, ValueError, "ppd takes MIN:MAX"),
+    ({"threads": 0}, ValueError, "threads takes a whole number from 1 to"),
     ({"k1": [500, 500], "ids": "same"}, ValueError, "figures 0 and 1 of the sweep would both be"),
 ])
 def test_what_cannot_make_a_kit_is_refused_in_the_renderers_words(tmp_path, given, error, message):

@@ -125,7 +125,7 @@ def write_kit(dir: PathName, deg: Number, ppd: Union[Number, Tuple[Number, Numbe
               draws: Optional[Draws] = None, *, ids: str = "{index}", size: Optional[int] = None,
               supersample: Union[None, int, Sequence[int]] = None,
               average: Union[None, str, List[str], Tuple[str, ...]] = None, depth: Optional[int] = None,
-              **values: Union[Values, Any]) -> Kit:
+              threads: Optional[int] = None, **values: Union[Values, Any]) -> Kit:
     """Writes a kit into a folder, as ``kestrune-render --kit`` does, to the byte.
 
     For each figure (one per combination of the swept values, in `sweep`'s
@@ -164,6 +164,10 @@ def write_kit(dir: PathName, deg: Number, ppd: Union[Number, Tuple[Number, Numbe
         Default 'linear'; a list or tuple sweeps it.
     depth : {8}, optional
         A kit's rungs are 8 bits a channel; 16 is refused.
+    threads : int, optional
+        The most threads the draws spread over, 1 to 1024, as
+        ``kestrune-render --threads``; default as many as the CPUs the
+        process may use.
     **values
         ``NAME=value`` per field alias, ``EditN``, ``type`` or ``mask``: a
         list, tuple or range sweeps it as in `sweep`; one value sets it as
@@ -201,7 +205,7 @@ def write_kit(dir: PathName, deg: Number, ppd: Union[Number, Tuple[Number, Numbe
         os.fsencode(folder), _decimal("deg", deg), _ppd_text(ppd), _decimal("step", step),
         state(made_record(panel, draw_names, sampling)), axes, ids,
         None if size is None else _sampling.TEXT["size"]("size", size),
-        None if depth is None else _sampling.TEXT["depth"]("depth", depth))
+        None if depth is None else _sampling.TEXT["depth"]("depth", depth), _sampling.threads(threads))
     if result.json is None:
         _raise_problem(result, draw_names)
     return _kit_of(os.path.join(folder, "kit.json"), result.json or "")
