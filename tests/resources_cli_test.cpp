@@ -66,6 +66,14 @@ TEST_F(ResourcesCli, ThreadsFollowTheCpusTheProcessMayUse) {
     EXPECT_EQ(threadsOfARender("taskset -c 0 " + renderer, dir_), 1);
     EXPECT_EQ(threadsOfARender(renderer + " --threads 3", dir_), 3);
     EXPECT_EQ(threadsOfARender("taskset -c 0 " + renderer + " --threads 2", dir_), 2);
+    // The figure is the same on any number of threads.
+    const std::string figure = "--size 300 --supersample 2 --depth 16 --draw k --draw phi --out ";
+    ASSERT_EQ(run(figure + (dir_ / "all.png").string()).status, 0);
+    for (const char* threads : {"1", "2", "5"}) {
+        const fs::path out = dir_ / (std::string(threads) + ".png");
+        ASSERT_EQ(run(figure + out.string() + " --threads " + threads).status, 0);
+        EXPECT_TRUE(read(out) == read(dir_ / "all.png")) << threads;
+    }
     EXPECT_EQ(run("--threads 0").err,
               "kestrune-render: --threads takes a whole number from 1 to 1024, not '0'\n"
               "usage: kestrune-render [OPTION]... (--help lists them)\n");
