@@ -120,6 +120,19 @@ TEST_F(Kit, ARungPresentIsNotDrawnAgainAndACorruptedOneIs) {
     EXPECT_EQ(mended.json, read(dir_ / "kit" / "kit.json"));
 }
 
+TEST_F(Kit, FiguresOfTheSamePixelsShareTheirRungsAndVerify) {
+    kestrune::KitJob two = job(2);
+    two.figures[1].record.panel = two.figures[0].record.panel;
+    two.figures[1].record.panel.setText(35, "21");  // the phi-based draw's; the k-based draw reads none of it
+    ASSERT_EQ(kestrune::writeKit(two).status, 0);
+    const Json kit = Json::parse(read(dir_ / "kit" / "kit.json"));
+    EXPECT_EQ(kit["figures"][0]["rungs"], kit["figures"][1]["rungs"]);
+    EXPECT_NE(kit["figures"][0]["record"], kit["figures"][1]["record"]);
+    const auto r = run("--verify " + (dir_ / "kit" / "kit.json").string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 15) << r.out;  // each file once for each record
+}
+
 TEST_F(Kit, AKitThatCannotBeWrittenWholeLeavesTheKitBeforeAsItWas) {
     fs::create_directory(dir_ / "kit");
     write(dir_ / "kit" / "kit.json", "the kit before\n");

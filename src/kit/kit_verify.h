@@ -2,7 +2,9 @@
 // figure its record makes, the SHA-256 it carries, its decoded pixels), and
 // the kit's own fields against the file: there, named rungs/<sha256>.png
 // by its pixels, its bytes, its size, and its record the figure's with that
-// size. A rung that several figures share is checked once.
+// size. A rung that several figures of one record list (duplicate swept
+// values) is checked once; one that figures of other records share (a
+// swept field the draws do not read) once for each record.
 #pragma once
 
 #include <string>
@@ -22,7 +24,7 @@ struct RungVerdict {
 struct KitVerdict {
     bool readable = false;           // kit.json read and of this form
     std::string text;                // "ok", "differs: 2 of 67 rungs", "cannot be read: …"
-    std::vector<RungVerdict> rungs;  // in kit.json's order, each file once
+    std::vector<RungVerdict> rungs;  // in kit.json's order, each file once for each record
     bool ok() const { return text == "ok"; }
 };
 
