@@ -3,9 +3,11 @@ in the manifest, each file holding its row's pixels (and passing
 --verify), and each task's renderer on the CPUs Slurm gave the task, with
 as many draw threads and its sweep's writer.
 
-Run as: check_array_sweep.py RENDERER MANIFEST TASKS CPUS_PER_TASK
+Run as: check_array_sweep.py RENDERER MANIFEST TASKS CPUS_PER_TASK SAME_NUMBERS
 TASKS holds a line per task: its index, the CPUs Slurm gave it, the CPUs
-its renderer could run on, and the most threads the renderer had."""
+its renderer could run on, and the most threads the renderer had.
+SAME_NUMBERS is yes where Slurm's CPU numbers are the system's (else
+only their count is compared)."""
 
 import csv
 import struct
@@ -44,6 +46,7 @@ def carried_sha256(path):
 
 def main():
     renderer, manifest, tasks_file, per_task = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    same_numbers = sys.argv[5] == "yes"
     failures = []
     with open(manifest, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
@@ -69,7 +72,8 @@ def main():
     if sorted(int(t[0]) for t in tasks) != list(range(TASKS)):
         failures.append(f"tasks {tasks}")
     for task, given, allowed, threads in tasks:
-        if cpu_set(allowed) != cpu_set(given) or len(cpu_set(given)) != per_task:
+        if len(cpu_set(allowed)) != per_task or len(cpu_set(given)) != per_task or (
+                same_numbers and cpu_set(allowed) != cpu_set(given)):
             failures.append(f"task {task}: Slurm gave CPUs {given}, its renderer could run on {allowed}")
         # The draw pool's threads, one a CPU, and the sweep's writer.
         if int(threads) != per_task + 1:

@@ -140,4 +140,10 @@ cd run
 timeout 600 sbatch --wait --quiet --cpus-per-task="$per_task" "$job_script" ||
     { echo "FAILED: the array job did not finish well"; tail -n 5 sweep-*.log ../slurmctld.log ../slurmd.log; exit 1; }
 cat sweep-*.log
-python3 "$checker" "$renderer" figures/manifest.csv "$work/tasks.txt" "$per_task"
+# Slurm numbers the node's CPUs from 0: they are the system's own where this
+# process may use CPUs 0 … N − 1; in a cpuset of other CPUs only their
+# count can be compared.
+mine=$(awk '/^Cpus_allowed_list:/ {print $2}' /proc/self/status)
+same_numbers=no
+[ "$mine" = "0-$((cpus - 1))" ] || [ "$mine" = 0 ] && same_numbers=yes
+python3 "$checker" "$renderer" figures/manifest.csv "$work/tasks.txt" "$per_task" "$same_numbers"
