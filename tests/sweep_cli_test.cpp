@@ -100,18 +100,31 @@ int exitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A renderer started on the sweep, held where it writes the figure whose
+// file is a FIFO (made here): the FIFO's reader, once the renderer has
+// begun writing into it (a BMP, more than the pipe holds, so it waits).
+struct HeldRenderer {
+    pid_t pid;
+    int reader;
+};
+
+HeldRenderer heldAt(const std::string& fifo, const std::string& args, const std::string& errFile) {
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = startRenderer(args, errFile);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 20000) == 1 && (ready.revents & POLLIN) == 0;) {
+    }
+    return {pid, reader};
+}
+
 // Two runs that would write rows for one figure into one manifest at once:
 // the second refuses before it draws, naming the manifest. The first is
 // held while it runs: its figure 0 goes into a FIFO nobody reads yet.
 TEST_F(SweepCli, OneWriterForEachFigureOfAManifest) {
-    ASSERT_EQ(::mkfifo(path("f0.bmp").c_str(), 0600), 0);
     const std::string sweep =
         "--sweep k1=100:2000:100 --out '" + path("f{index}.bmp") + "' --manifest " + path("m.csv");
-    const pid_t first = startRenderer(sweep, path("first.err"));
     // The first run has claimed its figures once it has drawn figure 0.
-    const int reader = ::open(path("f0.bmp").c_str(), O_RDONLY | O_NONBLOCK);
-    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 20000) == 1 && (ready.revents & POLLIN) == 0;) {
-    }
+    const auto [first, reader] = heldAt(path("f0.bmp"), sweep, path("first.err"));
     const std::string busy =
         "kestrune-render: --manifest " + path("m.csv") + " is being written by another run of this sweep";
     const std::string advice =
@@ -148,14 +161,10 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 // A run killed while its files wait in temporary ones leaves them; the
 // next run of the sweep removes them, and a finished run leaves none.
 TEST_F(SweepCli, AKilledRunsTemporaryFilesAreRemovedByTheNext) {
-    ASSERT_EQ(::mkfifo(path("f2.bmp").c_str(), 0600), 0);
     const std::string sweep =
         "--sweep k1=100:1000:100 --out '" + path("f{index}.bmp") + "' --manifest " + path("m.csv");
-    const pid_t killed = startRenderer(sweep, path("killed.err"));
     // Figures 0 and 1 wait in their temporary files while figure 2 is written.
-    const int reader = ::open(path("f2.bmp").c_str(), O_RDONLY | O_NONBLOCK);
-    for (pollfd ready{reader, POLLIN, 0}; ::poll(&ready, 1, 20000) == 1 && (ready.revents & POLLIN) == 0;) {
-    }
+    const auto [killed, reader] = heldAt(path("f2.bmp"), sweep, path("killed.err"));
     ::kill(killed, SIGKILL);
     exitStatus(killed);
     ::close(reader);
