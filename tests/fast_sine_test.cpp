@@ -41,7 +41,7 @@ using fastsine::Path;
 
 // SLEEF's sine as the kernels take it (its 3.5-ULP version) on the reduced
 // arguments they give it (|y| ≤ π/2 and a little), within 3.5 ULP of
-// MPFR's: 3.5 × 2^−53 for a value below 1, what the bound in fast_sine.h
+// MPFR's: 3.5 × 2^−53 for a value below 1, what the bound in fast_sine_budget.h
 // takes.
 TEST(FastSine, SleefSineWithinItsBound) {
     std::mt19937_64 random(7);
@@ -239,22 +239,23 @@ struct Findings {
     std::int64_t mismatches = 0;       // decided unlike the x87
     double largestDifference = 0;      // |fast level − x87 level| before rounding, in level units
     double smallestPassingMargin = 0;  // the least margin under which no decided answer would differ
-    double largestShare = 0;           // of a difference in its lane's bound (fast_sine.h)
+    double largestShare = 0;           // of a difference in its lane's bound (fast_sine_budget.h)
 };
 
 // A lane's slack in level units, and the factor its margin grows by, as
-// fast_sine.h states them.
+// fast_sine_budget.h states them.
 double slackInLevels(const Quantiser& q, Ext product, Ext x) {
-    return q.scale / 2.0 * 0x1p-62 * static_cast<double>(std::fabs(product) + std::fabs(x));
+    return q.scale / 2.0 * fastsine::kArgumentSlack * static_cast<double>(std::fabs(product) + std::fabs(x));
 }
 // The same for the kernels of terms from a quadrant (fast_sine_kernel.inc),
 // which form and reduce x in plain doubles: the term's slack is its
 // distance from the x87's.
 double quadrantSlackInLevels(const Quantiser& q, Ext product, Ext x, double termSlack) {
     return q.scale / 2.0 *
-           (0x1p-52 * static_cast<double>(std::fabs(product) + std::fabs(x)) + 0x1p-50 + termSlack);
+           (fastsine::kPlainArgumentSlack * static_cast<double>(std::fabs(product) + std::fabs(x)) +
+            fastsine::kPlainReductionSlack + termSlack);
 }
-double marginFactor(double slack) { return 1 + slack * 0x1p40; }
+double marginFactor(double slack) { return 1 + slack * fastsine::kMarginPerSlack; }
 
 // Arguments as the draws form them, T + n × θ with T extended, for one n.
 struct Formed {
@@ -291,7 +292,7 @@ std::vector<std::int16_t> quadrantAnswers(const Quantiser& q, Path path, double 
         fastsine::quadrantBands(path, rows, 0, count, *q.bands, q.scale, margin, out.data(),
                                 values ? values->data() : nullptr);
     } else if (q.scale == 0 || q.aboveMiddle) {
-        fastsine::quadrantLightness(path, rows, 0, count, margin, out.data());
+        fastsine::quadrantLights(path, rows, 0, count, margin, out.data());
     } else {
         fastsine::quadrantLevels(path, rows, 0, count, q.scale, q.mirrored, margin, out.data(),
                                  values ? values->data() : nullptr);
@@ -332,7 +333,7 @@ std::vector<std::int16_t> fastAnswers(const Quantiser& q, Path path, double marg
     std::vector<std::int16_t> out(count);
     if (values) values->assign(count, 0);
     if (q.scale == 0 || q.aboveMiddle) {
-        fastsine::lightness(path, rows, static_cast<int>(count), margin, out.data());
+        fastsine::lights(path, rows, static_cast<int>(count), margin, out.data());
     } else {
         fastsine::levels(path, rows, static_cast<int>(count), q.scale, q.mirrored, margin, out.data(),
                          values ? values->data() : nullptr);
@@ -420,7 +421,7 @@ void compare(const Quantiser& q, Path path, double margin, const Formed& args, F
         }
         const double difference = std::fabs(values[i] - static_cast<double>(value));
         found.largestDifference = std::max(found.largestDifference, difference);
-        // The fixed bound, below 2^−39.8 (fast_sine.h), is 1.13 × 2^−40.
+        // The fixed bound, below 2^−39.8 (fast_sine_budget.h), is 1.13 × 2^−40.
         found.largestShare = std::max(found.largestShare, difference / (0x1.22p-40 + slack));
         if (bare[i] != fastsine::kUndecided && bare[i] != x87) {
             const double fromHalf = std::fabs(std::fabs(values[i] - std::nearbyint(values[i])) - 0.5);
@@ -560,7 +561,7 @@ TEST(FastSine, NextToEveryBoundaryTheFastAnswerIsTheX87s) {
 }
 
 // The same with the arguments formed as the draws form them, T + n × θ,
-// where the x87 rounds twice: the slack of x (fast_sine.h) holds the
+// where the x87 rounds twice: the slack of x (fast_sine_budget.h) holds the
 // difference, and the margin grown by it keeps every answer the x87's.
 TEST(FastSine, FormedAsTheDrawsFormThemTheFastAnswerIsTheX87s) {
     for (Path path : fastPaths()) {
@@ -844,8 +845,8 @@ TEST(FastSine, GratingsSharingATakeTheTermsOfEachAlone) {
     }
 }
 
-// The code quadrantCells must give a row from each grating's decision as
-// quadrantLightness takes it (kUndecided where left to the x87).
+// The code quadrantCodes must give a row from each grating's decision as
+// quadrantLights takes it (kUndecided where left to the x87).
 int expectedCode(std::int16_t light1, std::int16_t light2) {
     const bool left1 = light1 < 0, left2 = light2 < 0;
     if (!left1 && !left2) return 2 * light1 + light2;
@@ -892,13 +893,13 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
                 };
                 for (double margin : margins) {
                     std::vector<std::int16_t> light1(rows), light2(rows);
-                    fastsine::quadrantLightness(path, rowsOf(alone[0], pair.g1), run.from, run.to, margin,
-                                                light1.data());
-                    fastsine::quadrantLightness(path, rowsOf(alone[1], pair.g2), run.from, run.to, margin,
-                                                light2.data());
+                    fastsine::quadrantLights(path, rowsOf(alone[0], pair.g1), run.from, run.to, margin,
+                                             light1.data());
+                    fastsine::quadrantLights(path, rowsOf(alone[1], pair.g2), run.from, run.to, margin,
+                                             light2.data());
                     for (const auto* terms : {&shared[0], &alone[0]}) {
                         std::vector<std::uint8_t> codes(rows, 0xEE);
-                        fastsine::quadrantCells(path, rowsOf(terms[0], pair.g1), rowsOf(terms[1], pair.g2),
+                        fastsine::quadrantCodes(path, rowsOf(terms[0], pair.g1), rowsOf(terms[1], pair.g2),
                                                 run.from, run.to, margin, codes.data());
                         for (std::size_t y = 0; y < rows; ++y) {
                             const bool inRun =
@@ -920,7 +921,7 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
 // ---- A column's mirror ----------------------------------------------------
 
 // The table's θ at (−t, −u) is θ at (t, u) plus π within 2^−50.67, the gap
-// the mirrored decisions allow for (fast_sine.h, quadrantCellsMirrored);
+// the mirrored decisions allow for (fast_sine_budget.h, a column's mirror);
 // and for t > 0, θ at (t, −u) is −θ at (t, u) exactly, which the mirrored
 // kernel reads it as.
 TEST(FastSine, TheMirroredAngleIsTheAnglePlusPi) {
@@ -970,7 +971,7 @@ bool impliedBy(std::uint8_t code, std::uint8_t direct) {
 bool light87(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
 
 // Every column t > 0 of the grid with its mirror, the shared logarithms'
-// terms: each grating decided at (t, u) is decided alike by quadrantCells,
+// terms: each grating decided at (t, u) is decided alike by quadrantCodes,
 // the codes at (−t, u) tallied against the x87's decisions there.
 void tallyGridMirror(Path path, const Grating& g1, const Grating& g2, double margin, MirrorTally& tally) {
     constexpr int rows = fastsine::ColumnSines::kRows, side = PolarTable::kSide, reach = PolarTable::kReach;
@@ -983,9 +984,9 @@ void tallyGridMirror(Path path, const Grating& g1, const Grating& g2, double mar
         const auto rowsOf = [&](const SlotTerms& term, const Grating& g) {
             return fastsine::ColumnSines::quadrantRows(column, term.fast(), g.n);
         };
-        fastsine::quadrantCellsMirrored(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
+        fastsine::quadrantCodesMirrored(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
                                         codes.data(), mirrored.data(), side - 1);
-        fastsine::quadrantCells(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
+        fastsine::quadrantCodes(path, rowsOf(terms[0], g1), rowsOf(terms[1], g2), 0, side, margin,
                                 direct.data());
         for (std::size_t y = 0; y < side; ++y) tally.unlike += impliedBy(codes[y], direct[y]) ? 0 : 1;
         const double* thetas = table.thetaColumn(-t);
@@ -1017,7 +1018,7 @@ void tallyCraftedMirror(Path path, int t, std::int32_t n, double margin, MirrorT
     const fastsine::QuadrantRows crafted{
         hi.data(), slack.data(), table.thetaColumn(t), 1, static_cast<double>(n), -reach, side};
     std::vector<std::uint8_t> codes(rows), mirrored(rows);
-    fastsine::quadrantCellsMirrored(path, crafted, crafted, reach + 1, side, margin, codes.data(),
+    fastsine::quadrantCodesMirrored(path, crafted, crafted, reach + 1, side, margin, codes.data(),
                                     mirrored.data(), side - 1);
     const Grating g{n, 1, 1};
     for (std::size_t y = 0; y < static_cast<std::size_t>(reach); ++y) {

@@ -1,6 +1,6 @@
 // The fast path at real offsets (figures at any size): θ and the radial
 // terms of samples as the kernels work them out, held to the bounds
-// fast_sine.h states for them (SLEEF's atan and the x87's angle against
+// fast_sine_budget.h states for them (SLEEF's atan and the x87's angle against
 // MPFR; the angles and terms against the x87's), and the answers next to
 // rounding boundaries held to the x87's, which the margin alone keeps.
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ std::vector<double> offsetsOf(const Grid& grid) {
 // SLEEF's atan over the quotients |u| / |t| of samples (2^−20 … 2^20), within
 // 1 ULP of MPFR's; and the x87's θ (ArcTan(u / t), + π where t < 0, stored
 // as a double) within 2^−51 + 2^−60 of the true angle: what the angle's
-// bound in fast_sine.h takes.
+// bound in fast_sine_budget.h takes.
 TEST(SampledSine, AnglesFollowTheirModels) {
     std::mt19937_64 random(29);
     std::uniform_real_distribution<double> offset(-256.5, 256.5);
@@ -148,7 +148,7 @@ using Ask = fastsine::SampledAsk;
 
 // What a column read from the table in place answers, held to what its
 // laid-out rows give (the centre aside, which the draws leave to the x87):
-// both gratings' light/dark codes (sampledCells against quadrantCells), or
+// both gratings' light/dark codes (sampledCodes against quadrantCodes), or
 // one grating's answers to an ask (sampledAnswers against the quadrant
 // kernel of its kind) and the rows' θ. Grids whose rows mirror about a row
 // at u = 0 and between two rows; every other column and then one in
@@ -207,8 +207,8 @@ void bothWays(Path path, const SampledPolar& polar, const SampledPolar::Chunk& c
     };
     if (!ask) {
         std::uint8_t laid[SampledPolar::kRows], inPlace[SampledPolar::kRows];
-        fastsine::quadrantCells(path, rowsOf(0), rowsOf(1), 0, count, margin, laid);
-        fastsine::sampledCells(path, polar.column(j), polar.term(j, 0, askings[0], c.n[0]),
+        fastsine::quadrantCodes(path, rowsOf(0), rowsOf(1), 0, count, margin, laid);
+        fastsine::sampledCodes(path, polar.column(j), polar.term(j, 0, askings[0], c.n[0]),
                                polar.term(j, 1, askings[1], c.n[1]), from, from + count, margin, inPlace);
         std::copy_n(laid, count, out.laid.begin());
         std::copy_n(inPlace, count, out.inPlace.begin());
@@ -218,7 +218,7 @@ void bothWays(Path path, const SampledPolar& polar, const SampledPolar::Chunk& c
     if (ask->kind == Ask::kLevel) {
         fastsine::quadrantLevels(path, rowsOf(0), 0, count, scale, ask->mirrored, margin, out.laid.data());
     } else if (ask->kind == Ask::kLight) {
-        fastsine::quadrantLightness(path, rowsOf(0), 0, count, margin, out.laid.data());
+        fastsine::quadrantLights(path, rowsOf(0), 0, count, margin, out.laid.data());
     } else {
         fastsine::quadrantBands(path, rowsOf(0), 0, count, *ask->bands, scale, margin, out.laid.data());
     }
@@ -340,7 +340,7 @@ std::int16_t fastAnswer(const NearCase& c, const SampledPolar::Chunk& chunk, std
     if (!c.plain) {
         fastsine::ColumnSines sines;
         if (c.asked == Asked::Light) {
-            sines.lightness(4, chunk.laid(0), n);
+            sines.lights(4, chunk.laid(0), n);
         } else {
             sines.levels(4, chunk.laid(0), n, 127);
         }
@@ -351,7 +351,7 @@ std::int16_t fastAnswer(const NearCase& c, const SampledPolar::Chunk& chunk, std
     std::int16_t answers[4];
     if (c.asked == Asked::Light) {
         std::uint8_t codes[4];
-        fastsine::quadrantCells(fastsine::path(), rows, rows, 0, 4, fastsine::margin(), codes);
+        fastsine::quadrantCodes(fastsine::path(), rows, rows, 0, 4, fastsine::margin(), codes);
         if ((codes[0] & fastsine::kCodeUndecided) != 0) return -1;
         return (codes[0] & 2) != 0 ? 1 : 0;
     }

@@ -77,7 +77,7 @@ Palette paletteOf(const KLevels& levels, SpiralType type) {
 // light/dark decisions for Bernoulli's spirals, the levels for Archimedean
 // ones (fast_sine.h); where they leave a row, the x87 as kShade.
 // On the fast path Bernoulli's spirals take both decisions at once instead,
-// one code per row (fastsine::quadrantCells).
+// one code per row (fastsine::quadrantCodes).
 struct KColumn {
     fastsine::ColumnSines first, second;
     fastsine::Runs shaded;  // the rows the pass shades
@@ -229,7 +229,7 @@ void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
     const fastsine::QuadrantRows second = ColumnSines::quadrantRows(at, terms[1], n[1]);
     int count = 0;
     for (int i = 0; i < asked.count; ++i) {
-        fastsine::quadrantCells(path, first, second, asked.from[i], asked.to[i], margin, column.own);
+        fastsine::quadrantCodes(path, first, second, asked.from[i], asked.to[i], margin, column.own);
         count += asked.to[i] - asked.from[i];
     }
     if (at.t == 0) column.own[kCentre] = kCentreCode;
@@ -242,7 +242,7 @@ void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
 // Bernoulli's spirals over the whole grid on the fast path, before the
 // pass, into its cells (by column x, kCodeRows each), where its fill then
 // replaces only the undecided: a column t > 0 with its mirror −t at once
-// (fastsine::quadrantCellsMirrored), the centre's column alone. Empty
+// (fastsine::quadrantCodesMirrored), the centre's column alone. Empty
 // where the pass asks each column on its own: the ring's pass, Archimedean
 // spirals, the x87's path, a term that faults, or an n too large for the
 // mirror.
@@ -264,13 +264,13 @@ std::span<const std::uint8_t> codesByMirror(BulkPass<std::uint8_t>& bulk, const 
         const fastsine::QuadrantRows rows2 = ColumnSines::quadrantRows(at, second, g2.n);
         std::uint8_t* column = &codes[static_cast<std::size_t>(kCentre + t) * kCodeRows];
         if (t == 0) {
-            fastsine::quadrantCells(path, rows1, rows2, 0, kLast + 1, margin, column);
+            fastsine::quadrantCodes(path, rows1, rows2, 0, kLast + 1, margin, column);
             column[kCentre] = kCentreCode;
             fastsine::countPoints(2 * kLast);
             return;
         }
         std::uint8_t* mirrored = &codes[static_cast<std::size_t>(kCentre - t) * kCodeRows];
-        fastsine::quadrantCellsMirrored(path, rows1, rows2, 0, kLast + 1, margin, column, mirrored, kLast);
+        fastsine::quadrantCodesMirrored(path, rows1, rows2, 0, kLast + 1, margin, column, mirrored, kLast);
         fastsine::countPoints(4 * (kLast + 1));
     });
     return codes;
@@ -297,8 +297,8 @@ void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Ru
             askCodes(column, at, {first, second}, asked, {pass.g1.n, pass.g2.n});
             return;
         }
-        column.first.lightness(at, first, asked, pass.g1.n);
-        column.second.lightness(at, second, asked, pass.g2.n);
+        column.first.lights(at, first, asked, pass.g1.n);
+        column.second.lights(at, second, asked, pass.g2.n);
     } else {
         column.first.levels(at, terms.first.fast(sign), asked, pass.g1.n, 127);
         column.second.levels(at, terms.second.fast(sign), asked, pass.g2.n, 127, true);

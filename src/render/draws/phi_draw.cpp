@@ -321,13 +321,13 @@ CapturedTerms<std::int32_t> luminancesOf(Scratch& scratch, const SawtoothRegions
 // ((Sin(x) + 1) / 2) × 1001 > 500.5, which holds exactly where Sin(x) > 0
 // by more than the extended roundings can move the value: so the fast path's
 // light/dark decision gives it, which it takes only where |Sin(x)| exceeds
-// 2^−36 (fast_sine.h). Elsewhere the x87 works q out as before.
+// 2^−36 (fast_sine_budget.h). Elsewhere the x87 works q out as before.
 class SectorSawtooth {
 public:
     SectorSawtooth(Scratch& scratch, const PhiParams& params, const std::int16_t* reach);
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
-        column.second.lightness(columnOf(at), second_.fast(), at.asked, g2_.n);
+        column.second.lights(columnOf(at), second_.fast(), at.asked, g2_.n);
     }
 
     // Where no table faults, a shown point's colour from its σ and the

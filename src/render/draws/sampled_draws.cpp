@@ -351,7 +351,7 @@ SampledPolar::Term fastTermOf(const Grating& g, bool logarithmic) {
 // A chunk's laid-out terms of grating g read as a quadrant's column from
 // u = 0: row i's term hi[i] (already times the pass's sign), within
 // slack[i] of the x87's, its θ theta[i]. The plain-double kernels' slack
-// (fast_sine.h) holds for any term and θ given with their slack, so they
+// (fast_sine_budget.h) holds for any term and θ given with their slack, so they
 // decide these rows exactly as the x87 would.
 fastsine::QuadrantRows laidRows(const Chunk& chunk, std::size_t g, std::int32_t n, int count) {
     return {
@@ -385,7 +385,7 @@ public:
     }
 
 protected:
-    // Both gratings' light/dark codes of the rows (fastsine::quadrantCells),
+    // Both gratings' light/dark codes of the rows (fastsine::quadrantCodes),
     // read from the table in place where it allows, else from the laid-out
     // rows; the centre's left to the x87's rule.
     void codesOf(const Grating& g1, const Grating& g2, double sign, int j, int from, int count,
@@ -394,12 +394,12 @@ protected:
         const double margin = fastsine::margin();
         const SampledPolar::Askings askings = askingsOf(g1.n, g2.n, sign);
         if (polar_.inPlace()) {
-            fastsine::sampledCells(path, polar_.column(j), polar_.term(j, 0, askings[0], g1.n),
+            fastsine::sampledCodes(path, polar_.column(j), polar_.term(j, 0, askings[0], g1.n),
                                    polar_.term(j, 1, askings[1], g2.n), from, from + count, margin, codes);
         } else {
             Chunk chunk;
             polar_.fill(j, from, count, askings, chunk);
-            fastsine::quadrantCells(path, laidRows(chunk, 0, g1.n, count), laidRows(chunk, 1, g2.n, count), 0,
+            fastsine::quadrantCodes(path, laidRows(chunk, 0, g1.n, count), laidRows(chunk, 1, g2.n, count), 0,
                                     count, margin, codes);
         }
         int asked = count;
@@ -980,7 +980,7 @@ private:
         polar_.fill(j, from, count, askings, chunk);
         if (sawtooth) {
             std::fill_n(first, count, 0);
-            fastsine::quadrantLightness(path, laidRows(chunk, 0, g2.n, count), 0, count, margin, second);
+            fastsine::quadrantLights(path, laidRows(chunk, 0, g2.n, count), 0, count, margin, second);
         } else if (rule_ == PhiRule::Classification) {
             fastsine::quadrantBands(path, laidRows(chunk, 0, g1.n, count), 0, count, *ask[0].bands, 1000,
                                     margin, first);

@@ -1,6 +1,7 @@
 #include "render/fastpath/fast_sine.h"
 
 #include <atomic>
+#include <cassert>
 
 #include "render/fastpath/fast_sine_kernels.h"
 
@@ -23,6 +24,25 @@ std::atomic<double> theMargin{kMargin};
 std::atomic<std::uint64_t> pointCount{0};
 std::atomic<std::uint64_t> fallbackCount{0};
 std::atomic<std::uint64_t> tieCount{0};
+
+// The table of a fast path's kernels: the one place that dispatches.
+const Kernels& kernelsOf(Path p) {
+    assert(p != Path::X87);
+    return p == Path::Avx2 ? avx2::kKernels : sse2::kKernels;
+}
+
+// The preconditions fast_sine.h states, for the assertions.
+[[maybe_unused]] bool wholeVectors(int count) { return count >= 0 && count % 4 == 0; }
+[[maybe_unused]] bool scaleTaken(int scale) { return scale >= 1 && scale <= 1001; }
+[[maybe_unused]] bool rowsOf(const QuadrantRows& rows, int from, int to) {
+    return 0 <= from && from <= to && to <= rows.rows;
+}
+[[maybe_unused]] bool mirrorTaken(const QuadrantRows& rows) {
+    return rows.n >= -kMirroredMost && rows.n <= kMirroredMost;
+}
+
+// halfScale, as the kernels take the scale: exact (63.5, 127.5, 500, 500.5).
+double halfOf(int scale) { return scale / 2.0; }
 
 }  // namespace
 
@@ -59,96 +79,67 @@ void countFallback(bool tie) {
 
 void levels(Path p, const ArgumentRows& rows, int count, int scale, bool mirrored, double m,
             std::int16_t* out, double* values) {
-    const double halfScale = scale / 2.0;  // exact: 63.5, 127.5, 500, 500.5
-    if (p == Path::Avx2) {
-        avx2::levelsKernel(rows, count, halfScale, mirrored, m, out, values);
-    } else {
-        sse2::levelsKernel(rows, count, halfScale, mirrored, m, out, values);
-    }
+    assert(wholeVectors(count) && scaleTaken(scale) && m >= 0);
+    kernelsOf(p).levels(rows, count, halfOf(scale), mirrored, m, out, values);
 }
 
-void lightness(Path p, const ArgumentRows& rows, int count, double m, std::int16_t* out) {
-    if (p == Path::Avx2) {
-        avx2::lightnessKernel(rows, count, m, out);
-    } else {
-        sse2::lightnessKernel(rows, count, m, out);
-    }
+void lights(Path p, const ArgumentRows& rows, int count, double m, std::int16_t* out) {
+    assert(wholeVectors(count) && m >= 0);
+    kernelsOf(p).lights(rows, count, m, out);
 }
 
 void quadrantLevels(Path p, const QuadrantRows& rows, int from, int to, int scale, bool mirrored, double m,
                     std::int16_t* out, double* values) {
-    const double halfScale = scale / 2.0;
-    if (p == Path::Avx2) {
-        avx2::quadrantLevelsKernel(rows, from, to, halfScale, mirrored, m, out, values);
-    } else {
-        sse2::quadrantLevelsKernel(rows, from, to, halfScale, mirrored, m, out, values);
-    }
+    assert(rowsOf(rows, from, to) && scaleTaken(scale) && m >= 0);
+    kernelsOf(p).quadrantLevels(rows, from, to, halfOf(scale), mirrored, m, out, values);
 }
 
-void quadrantLightness(Path p, const QuadrantRows& rows, int from, int to, double m, std::int16_t* out) {
-    if (p == Path::Avx2) {
-        avx2::quadrantLightnessKernel(rows, from, to, m, out);
-    } else {
-        sse2::quadrantLightnessKernel(rows, from, to, m, out);
-    }
+void quadrantLights(Path p, const QuadrantRows& rows, int from, int to, double m, std::int16_t* out) {
+    assert(rowsOf(rows, from, to) && m >= 0);
+    kernelsOf(p).quadrantLights(rows, from, to, m, out);
 }
 
 void quadrantBands(Path p, const QuadrantRows& rows, int from, int to, const LevelBands& bands, int scale,
                    double m, std::int16_t* out, double* values) {
-    const double halfScale = scale / 2.0;
-    if (p == Path::Avx2) {
-        avx2::quadrantBandsKernel(rows, from, to, bands, halfScale, m, out, values);
-    } else {
-        sse2::quadrantBandsKernel(rows, from, to, bands, halfScale, m, out, values);
-    }
+    assert(rowsOf(rows, from, to) && scaleTaken(scale) && m >= 0);
+    assert(bands.count >= 1 && bands.count <= LevelBands::kMost);
+    kernelsOf(p).quadrantBands(rows, from, to, bands, halfOf(scale), m, out, values);
 }
 
-void quadrantCells(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to, double m,
+void quadrantCodes(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to, double m,
                    std::uint8_t* out) {
-    if (p == Path::Avx2) {
-        avx2::quadrantCellsKernel(first, second, from, to, m, out);
-    } else {
-        sse2::quadrantCellsKernel(first, second, from, to, m, out);
-    }
+    assert(rowsOf(first, from, to) && m >= 0);
+    kernelsOf(p).quadrantCodes(first, second, from, to, m, out);
 }
 
-void sampledCells(Path p, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
-                  int from, int to, double m, std::uint8_t* out) {
-    if (p == Path::Avx2) {
-        avx2::sampledCellsKernel(column, first, second, from, to, m, out);
-    } else {
-        sse2::sampledCellsKernel(column, first, second, from, to, m, out);
-    }
-}
-
-void quadrantCellsMirrored(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+void quadrantCodesMirrored(Path p, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
                            double m, std::uint8_t* out, std::uint8_t* mirrored, int reflect) {
-    if (p == Path::Avx2) {
-        avx2::quadrantCellsMirroredKernel(first, second, from, to, m, out, mirrored, reflect);
-    } else {
-        sse2::quadrantCellsMirroredKernel(first, second, from, to, m, out, mirrored, reflect);
-    }
+    assert(rowsOf(first, from, to) && m >= 0 && mirrorTaken(first) && mirrorTaken(second));
+    assert(from == to || (reflect - (to - 1) >= 0 && reflect - from < first.rows));
+    kernelsOf(p).quadrantCodesMirrored(first, second, from, to, m, out, mirrored, reflect);
+}
+
+void sampledCodes(Path p, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
+                  int from, int to, double m, std::uint8_t* out) {
+    assert(from <= to && wholeVectors(to - from) && m >= 0);
+    kernelsOf(p).sampledCodes(column, first, second, from, to, m, out);
 }
 
 void sampledAnswers(Path p, const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,
                     int from, int to, double m, std::int16_t* out, double* thetas) {
-    if (p == Path::Avx2) {
-        avx2::sampledAnswersKernel(column, term, ask, from, to, m, out, thetas);
-    } else {
-        sse2::sampledAnswersKernel(column, term, ask, from, to, m, out, thetas);
-    }
+    assert(from <= to && wholeVectors(to - from) && m >= 0);
+    assert(ask.kind != SampledAsk::kBand || (ask.bands && ask.bands->count >= 1));
+    kernelsOf(p).sampledAnswers(column, term, ask, from, to, m, out, thetas);
 }
 
 void terms(Path p, const ArgumentRows& rows, int count, double* hi, double* slack) {
-    if (p == Path::Avx2) {
-        avx2::termsKernel(rows, count, hi, slack);
-    } else {
-        sse2::termsKernel(rows, count, hi, slack);
-    }
+    assert(wholeVectors(count));
+    kernelsOf(p).terms(rows, count, hi, slack);
 }
 
 void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, int fromU, double* hi,
                     double* slack, int toU) {
+    assert(fromU % 4 == 0 && toU % 4 == 0 && fromU <= toU && toU <= kQuadrantSide);
     ArgumentRows rows{};
     rows.kind = kind;
     rows.t = t;
@@ -159,19 +150,13 @@ void quadrantColumn(Path p, TermKind kind, double a, double factor, int t, int f
 }
 
 void sampleTerms(Path p, const SampleRows& rows, int count, double* hi, double* slack) {
-    if (p == Path::Avx2) {
-        avx2::sampleTermsKernel(rows, count, hi, slack);
-    } else {
-        sse2::sampleTermsKernel(rows, count, hi, slack);
-    }
+    assert(wholeVectors(count));
+    kernelsOf(p).sampleTerms(rows, count, hi, slack);
 }
 
 void sampleAngles(Path p, double t, const double* us, int count, double* alpha) {
-    if (p == Path::Avx2) {
-        avx2::anglesKernel(t, us, count, alpha);
-    } else {
-        sse2::anglesKernel(t, us, count, alpha);
-    }
+    assert(wholeVectors(count));
+    kernelsOf(p).angles(t, us, count, alpha);
 }
 
 }  // namespace kestrune::fastsine

@@ -1,95 +1,29 @@
 // The draws' sines in SIMD double precision, where that decides exactly
 // what the x87 would.
 //
-// A draw needs of a sine only a small integer: a level
-// Round(((±Sin(x) + 1) / 2) × scale) or whether Sin(x) + 1 ≥ 1. Far from a
-// rounding boundary any sine accurate to 10⁻¹² gives the x87's result, so
-// the fast path computes the level in doubles with a bound on its distance
-// from the x87's, and takes it only where the level lies farther than
-// kMargin from a boundary (a half-integer, or 63.5 for the light/dark
-// decision). Every other point, and every point whose |x| is not below
-// kReach or is not a number, takes the x87 path exactly as before.
+// A draw needs of a sine only an answer (fast_sine_rows.h defines the
+// words: an answer is a level, a light or a band; a code holds two
+// gratings' lights), and far from a rounding boundary any sine accurate to
+// 10⁻¹² gives the x87's. So the fast path answers in doubles, with a bound
+// on its distance from the x87's, and only where the answer lies farther
+// than a margin from a boundary; every other point, and every point whose
+// |x| is not below kReach or is not a number, takes the x87 path exactly as
+// before. The bound, step by step, and each slack and margin it proves:
+// fast_sine_budget.h. The kernels, one table per instruction set:
+// fast_sine_kernels.h.
 //
-// The bound, step by step, for |x| < kReach = 2^20:
-// - x: the x87 forms T + n × θ (T the radial term, an extended value),
-//   rounding n × θ and then the sum to 64 bits: within 2^−64 × (|n × θ| +
-//   |x|) of the exact sum. The kernels form the exact sum in double-double
-//   instead (T split exactly, hi = T rounded to a double, lo = T − hi; n × θ
-//   exactly as Dekker's product; a two-sum), within 2^−100 × (|T| + |n × θ|
-//   + |x|) of it, and take slack = 2^−62 × (|n × θ| + |x|), twice the sum of
-//   both, as their distance from the x87's x. In level units it is
-//   halfScale × slack (the sine moves no faster than its argument): below
-//   2^−40 for |n × θ| + |x| < 2^13, the arguments of the default panels,
-//   and up to 2^−31 at |x| = 2^20 with n × θ as large.
-// - The draws' terms are not the x87's split but worked out in doubles from
-//   the point's offsets (t, u): r = √(t² + u²), the integer squares' root
-//   rounded once, within 2^−53 × r of the true root, the x87's r (the
-//   polar table's, rounded twice) within 2^−52.9 × r. Each term's slack,
-//   its distance from the x87's, adds to x's:
-//   - r / a × (±1): q = r / a rounds once more; the x87's Div once, to 64
-//     bits: |T − T87| < 2^−51.4 × |T|; slack 2^−50 × |T|.
-//   - Ln(r / a) × (1 / k): L = SLEEF's log q, T = L × R with R = ±1 / k
-//     rounded. Against T* = ln(r / a) / k: r and q move ln q by 2^−52,
-//     SLEEF's log is within 1 ULP (2^−52 × |L|; fast_sine_test checks it
-//     against MPFR), R and the product round by 2^−53 each: |T − T*| <
-//     2^−52 × |R| + 2^−51 × |T| (second-order terms aside). The x87's own
-//     (its r, FYL2X within 2^−60 × (1 + |L|) of ln q, a model of the FPU
-//     fast_sine_test checks on this CPU, and four roundings to 64 bits) is
-//     below 2^−52.8 × |R| + 2^−59 × |T|. The slack is twice their sum and a
-//     little more, 2^−49 × (|R| + |T|).
-// - Reduction by π (fast_sine_kernel.inc): j = nearest(hi / π), y = x − jπ
-//   in double-double with π in three parts; j × P1 and j × P2 are exact,
-//   every sum a two-sum, so y is within 2^−80 of x − jπ; dropping y's low
-//   part costs at most 2^−53 (|y| < 2).
-// - SLEEF's sin on y, its faster version: 3.5 ULP by its documentation, at
-//   most 3.5 × 2^−53 for a value below 1 (fast_sine_test checks it against
-//   MPFR).
-// - FSIN's own distance from the true sine: its reduction uses a 66-bit π,
-//   so FSIN(x) ≈ sin(x × π / π66), off sin x by at most
-//   |x| × 1.3 × 10⁻²¹ + 2⁻⁶⁴ — below 2^−49.3 for |x| < 2^20 (a model of the
-//   FPU, which fast_sine_test checks on the running CPU against MPFR).
-// - The level's arithmetic: (s + 1) × scale / 2 in doubles, 2^−53 and
-//   2^−44 (a value below 1024); the x87's own, 2^−54.
-// In level units, with the scale at most 1001: 500.5 × (2^−53 + 3.5 ×
-// 2^−53 + 2^−49.3) + 2^−44 + 2^−54 < 2^−39.8. kMargin = 2^−30 is a thousand times
-// that. Where x's slack counts, a lane's margin grows with it in the same
-// proportion: margin × (1 + 2^40 × halfScale × slack), so that the margin
-// stays a thousand times the lane's whole bound, and a margin of 0 is 0.
-// Rows whose terms come from a quadrant (the k- and p-based draws) form x
-// more cheaply, in plain doubles: p = n × θ and x = T + p each rounded once
-// (2^−53 of its size, the x87's 2^−64 besides) and the reduction by π with
-// j × P1 and j × P2 exact and three roundings of values below 2 (2^−50 in
-// all), so their slack is 2^−52 × (|p| + |x|) + 2^−50 plus the term's; on
-// the default panels a few 2^−40 level units, so the margin grows by a
-// factor of a few at most and the fallbacks stay as they were.
-// A level's bands (fast_sine_rows.h) need no sine either: z = ±y is the
-// reduced angle with Sin(x) = sin z, and the x87's level lies past c_i
-// exactly where its own z lies past β_i. Its z is within the lane's slack
-// of the kernel's, and the j-th multiple of π lies j × |π − π66| from
-// FSIN's (|x| × 1.3 × 10⁻²¹ < 2^−49.3); β_i is the double nearest it
-// (2^−53, |β_i| < 2); z − β_i rounds by 2^−53 of itself. Between β_i and
-// z the sine's slope is at least cos β_i (cos β_i − |d| on the far side,
-// |d| < 2^−20 there; past that the level lies 2^−20 × halfScale × cos β_i
-// away, far beyond any margin), and FSIN's rounding (2^−64) and the level's
-// (2^−54) add: so the x87's level lies beyond c_i by more than rate_i × |d_i|
-// less halfScale × (slack + 2^−49.3 + 2^−53) + 2^−53, the rate being a
-// lower bound of halfScale × cos β_i by 1 % at least. In level units the
-// bound is the levels' own, below 2^−40 plus halfScale × slack, and the
-// band is taken where rate_i × |d_i| exceeds the lane's margin for every
-// boundary. For the colour classification (scale 1000, cos β_i ≥ 0.247)
-// the margin 2^−30 asks |d_i| > 2^−30 / rate_i, at most 2^−36.9.
-// The light/dark decision needs only the sign of sin y: where
-// |y| > 2 × margin / 63.5 (the lane's margin, with halfScale 63.5),
-// |sin x| > 2^−36, and FSIN is within 2^−49.3 of it (the j-th multiple of π
-// lies j × |π − π66| from FSIN's, which the |x| × 1.3 × 10⁻²¹ term holds).
+// Preconditions stated below are checked by assertions in debug builds.
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <type_traits>
 
+#include "render/fastpath/fast_sine_budget.h"
 #include "render/fastpath/fast_sine_rows.h"
 #include "render/numeric/numeric.h"
 
@@ -104,9 +38,6 @@ Path bestPath();
 // The path the draws take; bestPath() unless usePath chose another.
 Path path();
 void usePath(Path path);
-
-inline constexpr double kMargin = 0x1p-30;  // in level units
-inline constexpr double kReach = 0x1p20;    // |x| below this
 
 // The margin the draws use: kMargin, unless a test chose another.
 double margin();
@@ -124,74 +55,60 @@ struct Tally {
 };
 Tally tally();
 
-inline constexpr std::int16_t kUndecided = -1;
+// ---- The kernels' entry points ------------------------------------------
+//
+// Each takes a fast path (not X87) and a margin of at least 0 (the lane's
+// own grows with its slack), and writes one answer (or code) per row asked,
+// kUndecided (or the undecided bits) where it leaves the row to the x87.
+// A scale is one the draws use, 1 … 1001 (the bound holds for those).
 
-// The kernels of one path (not X87), for count arguments of rows (a
-// multiple of 4). levels: out[i] = Round(((±sin x + 1) / 2) × scale)
-// (− for mirrored), or kUndecided; values, where not null, receives each
-// fast level before rounding. lightness: out[i] = 1 where Sin(x) + 1 ≥ 1,
-// 0 where not, or kUndecided.
+// Rows of given terms or terms from each row's radius (ArgumentRows), count
+// a multiple of 4: levels on scale, mirrored or not, into out[i]; values,
+// where not null, receives each level before rounding. lights: each row's
+// light.
 void levels(Path path, const ArgumentRows& rows, int count, int scale, bool mirrored, double margin,
             std::int16_t* out, double* values = nullptr);
-void lightness(Path path, const ArgumentRows& rows, int count, double margin, std::int16_t* out);
+void lights(Path path, const ArgumentRows& rows, int count, double margin, std::int16_t* out);
 
-// The same for the rows from … to − 1 (any rows) of a column whose terms
-// come from a quadrant, out and values indexed by row; the argument is
-// formed and reduced in plain doubles, its slack in fast_sine_kernel.inc.
+// The same for the rows from … to − 1 (0 ≤ from ≤ to ≤ rows.rows, any
+// rows) of a column whose terms come from a quadrant, out and values
+// indexed by row; the argument is formed and reduced in plain doubles
+// (kPlainArgumentSlack).
 void quadrantLevels(Path path, const QuadrantRows& rows, int from, int to, int scale, bool mirrored,
                     double margin, std::int16_t* out, double* values = nullptr);
-void quadrantLightness(Path path, const QuadrantRows& rows, int from, int to, double margin,
-                       std::int16_t* out);
-// Two gratings' lightness down the same rows (first and second alike but
-// for hi, slack, sign and n), each decided exactly as quadrantLightness
-// decides it, as one code per row: 2 × light1 + light2 where both are
-// decided, else kCodeUndecided with kFirstUndecided or kSecondUndecided for
-// each left to the x87, and the other's bit (2 or 1) where it is light.
-void quadrantCells(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
-                   double margin, std::uint8_t* out);
-// The same codes for the rows from … to − 1 (to − from a multiple of 4) of
-// a column of samples read from a table row in place, into out[0 …].
-void sampledCells(Path path, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
-                  int from, int to, double margin, std::uint8_t* out);
-// quadrantCells down the rows of a column t ≠ 0 of the polar grid, which
-// also gives each row's code at the mirrored point (−t, −u), row i's into
-// mirrored[reflect − i], from the same reduced angles: both points have the
-// same radial term, and the table's θ at (−t, −u) is θ + π within
-// 2^−50.6 (below), so there the argument is the x87's x + nπ within
-// |n| × 2^−50.6 plus the x87's own roundings of both, and its sine is
-// (−1)^n × the one here. Each mirrored decision is taken as its lane's
-// would be with the slack grown by |n| × 2^−49 + 2^−60 × |x| (over the
-// x87's roundings, 2^−64 × (|nθ| + |x|) at each point with |θ| < 4.72, and
-// the angles' gap), and only where |x| < kReach − 4|n|, so that the
-// mirrored x lies within kReach; n within ±2^16. The margins, here and at
-// the mirrored points, are each grating's for the whole run: those of a
-// slack above every lane's (from the run's largest |T|, term slack and
-// |θ|), so a row is decided only where its own lane's margin would decide
-// it, as quadrantCells does, and is left to the x87 a little more often.
-// The gap: for t > 0 the x87 forms θ = A rounded to a double, A its
-// extended ArcTan(u / t), and at (−t, −u) A + π₆₄ (the quotient is the
-// same, exactly), rounded to 64 bits and then to a double: half an ULP of
-// a value below 3π/2, 2^−51, besides 2^−62; A's rounding 2^−53 (|A| <
-// π/2); π₆₄'s 2^−63: |θ' − θ − π| < 1.26 × 2^−51 = 2^−50.67.
-void quadrantCellsMirrored(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
-                           double margin, std::uint8_t* out, std::uint8_t* mirrored, int reflect);
-inline constexpr int kMirroredMost = 1 << 16;  // |n| up to this
-// One grating's answers (SampledAsk: level, light/dark or band, each
-// decided as the quadrant kernels decide it) for the rows from … to − 1
-// (to − from a multiple of 4) of such a column, into out[0 …]; thetas,
-// where not null, receives each row's θ.
-void sampledAnswers(Path path, const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,
-                    int from, int to, double margin, std::int16_t* out, double* thetas = nullptr);
-inline constexpr std::uint8_t kCodeUndecided = 0x10;
-inline constexpr std::uint8_t kFirstUndecided = 0x08;
-inline constexpr std::uint8_t kSecondUndecided = 0x04;
-
-// The bands of the levels (LevelBands, scale not mirrored) of the rows
-// from … to − 1 of a quadrant's column: out[i] = the least level of row i's
-// band, or kUndecided; values, where not null, receives the angle d_i of
+void quadrantLights(Path path, const QuadrantRows& rows, int from, int to, double margin, std::int16_t* out);
+// The bands (LevelBands, scale not mirrored) of such rows: out[i] the least
+// level of row i's band; values, where not null, receives the angle d_i of
 // its nearest boundary (for tests).
 void quadrantBands(Path path, const QuadrantRows& rows, int from, int to, const LevelBands& bands, int scale,
                    double margin, std::int16_t* out, double* values = nullptr);
+// Two gratings' codes down the same rows (first and second alike but for
+// hi, slack, sign and n), each light decided exactly as quadrantLights
+// decides it.
+void quadrantCodes(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+                   double margin, std::uint8_t* out);
+// quadrantCodes down the rows of a column t ≠ 0 of the polar grid, which
+// also gives each row's code at the mirrored point (−t, −u), row i's into
+// mirrored[reflect − i] (reflect − (to − 1) ≥ 0), from the same reduced
+// angles (fast_sine_budget.h, a column's mirror); |n| of both up to
+// kMirroredMost. The margins, here and at the mirrored points, are each
+// grating's for the whole run: those of a slack above every lane's (from
+// the run's largest |T|, term slack and |θ|), so a row is decided only
+// where its own lane's margin would decide it, as quadrantCodes does, and
+// is left to the x87 a little more often.
+void quadrantCodesMirrored(Path path, const QuadrantRows& first, const QuadrantRows& second, int from, int to,
+                           double margin, std::uint8_t* out, std::uint8_t* mirrored, int reflect);
+
+// The codes for the rows from … to − 1 (to − from a multiple of 4) of a
+// column of samples read from a table row in place, into out[0 …].
+void sampledCodes(Path path, const SampledColumn& column, const SampledTerm& first, const SampledTerm& second,
+                  int from, int to, double margin, std::uint8_t* out);
+// One grating's answers to ask (a level, a light or a band, each decided as
+// the quadrant kernels decide it) for the rows from … to − 1 (to − from a
+// multiple of 4) of such a column, into out[0 …]; thetas, where not null,
+// receives each row's θ.
+void sampledAnswers(Path path, const SampledColumn& column, const SampledTerm& term, const SampledAsk& ask,
+                    int from, int to, double margin, std::int16_t* out, double* thetas = nullptr);
 
 // An x87 term split exactly: hi + lo (an extended value has 64
 // significant bits), slack 0.
@@ -201,8 +118,8 @@ inline TermParts partsOf(Ext term) {
 }
 inline constexpr TermParts kNoTerm{NAN, NAN, NAN};
 
-// The radial terms of count rows as the kernels work them out (for tests):
-// hi[i] and slack[i].
+// The radial terms of count rows (a multiple of 4) as the kernels work
+// them out (for tests): hi[i] and slack[i].
 void terms(Path path, const ArgumentRows& rows, int count, double* hi, double* slack);
 
 // A point's radial term depends on |t| and |u| alone: the terms of a
@@ -216,40 +133,17 @@ inline constexpr int kQuadrantColumns = 257;
 void quadrantColumn(Path path, TermKind kind, double a, double factor, int t, int fromU, double* hi,
                     double* slack, int toU = kQuadrantSide);
 
-// The samples of a figure at any size (sampled_draws.cpp) lie at real
-// offsets (t, u), doubles, and their r, θ and terms come from the kernels as
-// well, each within a stated slack of the x87's:
-// - r = √(t² + u²) in doubles: t², u² and their sum round once each, the
-//   root once more: within 2^−52 × r of the true radius; the x87's (the sum
-//   in extended, the root stored as a double) within 2^−53 + 2^−62. They
-//   differ by less than 1.51 × 2^−52 × r.
-// - r / a × (±1): one more rounding, the x87's Div one to 64 bits:
-//   |T − T87| < 2^−51 × |T|; slack 2^−49 × |T|.
-// - Ln(r / a) × (1 / k): as on the grid with q now within 1.5 × 2^−52 of
-//   r / a: |T − T*| < 1.5 × 2^−52 × |R| + 2^−51 × |T|, the x87's own below
-//   2^−52.8 × |R| + 2^−59 × |T|; slack 2^−48 × (|R| + |T|), over four times
-//   their sum.
-// - θ from α = atan(|u| / |t|): the quotient rounds once (α moves by at most
-//   2^−54), SLEEF's atan is within 1 ULP (2^−52 below π/2; sampled_sine_test
-//   checks it against MPFR); θ = ±α, or π ± α with π the double nearest it
-//   (2^−52.8 short) and one rounding (at most 2^−51 below 2π). The x87's θ
-//   (FPATAN within an extended ULP, + π in extended, stored as a double) lies
-//   within 2^−51 + 2^−60 of the true angle (sampled_sine_test checks it
-//   against MPFR). |θ − θ87| < 2.92 × 2^−51 = 2^−49.45; the argument n × θ then moves
-//   by |n| × that, and its slack is |n| × kAngleSlack, 2.7 times it. Where
-//   t = 0, θ is the stored constant, exactly the x87's.
-// Each slack adds to x's, so the lane's margin grows with it as above.
-inline constexpr double kAngleSlack = 0x1p-48;
-
-// Column t of samples as the kernels work them out (count a multiple of 4):
-// the terms' hi and slack (SampleRows); α = atan(|u| / |t|) of each row.
+// Column t of samples of a figure at any size as the kernels work them out
+// (count a multiple of 4; their slack in fast_sine_budget.h): the terms' hi
+// and slack (SampleRows); α = atan(|u| / |t|) of each row (of no use where
+// t = 0, whose θ are the stored constants).
 void sampleTerms(Path path, const SampleRows& rows, int count, double* hi, double* slack);
 void sampleAngles(Path path, double t, const double* us, int count, double* alpha);
 
 // A grating's radial terms as the fast path takes them: a quadrant's, times
 // sign; or none (a term that faults: no sine is asked). Where slack is null,
 // hi holds a quadrant's logarithms ln(r / a) and sign is the factor ±(1 / k)
-// that scales them (QuadrantRows); only quadrantCells takes such terms.
+// that scales them (QuadrantRows); only quadrantCodes takes such terms.
 struct RadialTerm {
     const double* hi = nullptr;
     const double* slack = nullptr;
@@ -261,10 +155,19 @@ struct RadialTerm {
 void countPoints(int points);
 void countFallback(bool tie);
 
-// A grating's lightness from its part of a two-grating row's code
-// (quadrantCells: its undecided and light bits), or from the x87's sine
-// where the code leaves it undecided, counted as ColumnSines::light counts it.
-template <class Sine>
+// The x87's side of a row the fast path leaves: a call that gives its sine
+// Sin(x), or its value before rounding, ((±Sin(x) + 1) / 2) × scale.
+template <class F>
+concept X87Sine = std::invocable<F&> && std::convertible_to<std::invoke_result_t<F&>, Ext>;
+// A row's terms as the caller gives them: term(y) the parts of row y's
+// (kNoTerm where it needs no sine from here).
+template <class F>
+concept RowTerms = std::invocable<F&, int> && std::convertible_to<std::invoke_result_t<F&, int>, TermParts>;
+
+// A grating's light from its part of a row's code (its undecided bits and
+// its light bit), or from the x87's sine where the code leaves it
+// undecided, counted as ColumnSines::light counts it.
+template <X87Sine Sine>
 bool decodedLight(std::uint8_t code, std::uint8_t undecided, std::uint8_t lightBit, Sine&& sine) {
     if ((code & undecided) == 0) return (code & lightBit) != 0;
     const Ext sum = sine() + 1;
@@ -280,9 +183,11 @@ struct Runs {
     int from[kMost] = {};
     int to[kMost] = {};
 
-    // The rows from … to − 1 after the runs so far (none if empty).
+    // The rows from … to − 1 after the runs so far (none if empty), fewer
+    // than kMost so far.
     void add(int first, int end) {
         if (first >= end) return;
+        assert(count < kMost && (count == 0 || to[count - 1] < first));
         from[count] = first;
         to[count] = end;
         ++count;
@@ -300,8 +205,8 @@ struct Runs {
 };
 
 // One grating's sines down a column of a pass, worked out before its
-// points: a level or a light/dark decision per row, or none where the fast
-// path leaves the row to the x87.
+// points: an answer per row (a level, a light or a band), or none where the
+// fast path leaves the row to the x87.
 class ColumnSines {
 public:
     static constexpr int kRows = 516;  // a column of 513, rounded up to whole vectors
@@ -326,10 +231,10 @@ public:
             quadrantLevels(path_, rows, from, to, scale, mirrored, m, out_);
         });
     }
-    void lightness(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n) {
+    void lights(const Column& at, const RadialTerm& term, const Runs& asked, std::int32_t n) {
         const double m = margin();
         ask(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
-            quadrantLightness(path_, rows, from, to, m, out_);
+            quadrantLights(path_, rows, from, to, m, out_);
         });
     }
 
@@ -356,16 +261,16 @@ public:
     }
     template <class Asked>
     requires std::predicate<Asked&, int>
-    void lightness(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n) {
+    void lights(const Column& at, const RadialTerm& term, Asked&& asked, std::int32_t n) {
         const double m = margin();
         askWhere(at, term, asked, n, [&](const QuadrantRows& rows, int from, int to) {
-            quadrantLightness(path_, rows, from, to, m, out_);
+            quadrantLights(path_, rows, from, to, m, out_);
         });
     }
 
     // The same with the rows' terms given: term(y) is row y's (kNoTerm
     // where it needs no sine from here), thetas[y] its θ.
-    template <class Term>
+    template <RowTerms Term>
     void levels(int rows, Term&& term, const double* thetas, std::int32_t n, int scale,
                 bool mirrored = false) {
         const int count = gatherGiven(rows, term, thetas, n);
@@ -373,11 +278,11 @@ public:
         fastsine::levels(path_, rows_, count, scale, mirrored, margin(), out_);
         markNotAsked(rows);
     }
-    template <class Term>
-    void lightness(int rows, Term&& term, const double* thetas, std::int32_t n) {
+    template <RowTerms Term>
+    void lights(int rows, Term&& term, const double* thetas, std::int32_t n) {
         const int count = gatherGiven(rows, term, thetas, n);
         if (count < 0) return;
-        fastsine::lightness(path_, rows_, count, margin(), out_);
+        fastsine::lights(path_, rows_, count, margin(), out_);
         markNotAsked(rows);
     }
 
@@ -396,9 +301,9 @@ public:
         fastsine::levels(path_, rows_, (rows + 3) / 4 * 4, scale, mirrored, margin(), out_);
         markNotAsked(rows, laid.hi);
     }
-    void lightness(int rows, const Laid& laid, std::int32_t n) {
+    void lights(int rows, const Laid& laid, std::int32_t n) {
         if (!layOut(laid, n)) return;
-        fastsine::lightness(path_, rows_, (rows + 3) / 4 * 4, margin(), out_);
+        fastsine::lights(path_, rows_, (rows + 3) / 4 * 4, margin(), out_);
         markNotAsked(rows, laid.hi);
     }
 
@@ -410,7 +315,7 @@ public:
 
     // The level at row y: the fast path's, or Round(value()) with value()
     // the x87's ((±Sin(x) + 1) / 2) × scale.
-    template <class Value>
+    template <X87Sine Value>
     std::int32_t level(int y, Value&& value) const {
         const std::int16_t fast = fastAt(y);
         if (fast >= 0) return fast;
@@ -420,7 +325,7 @@ public:
     }
 
     // Whether Sin(x) + 1 ≥ 1 at row y, sine() giving the x87's Sin(x).
-    template <class Sine>
+    template <X87Sine Sine>
     bool light(int y, Sine&& sine) const {
         const std::int16_t fast = fastAt(y);
         if (fast >= 0) return fast != 0;
@@ -512,7 +417,7 @@ public:
     }
 
 private:
-    template <class Term>
+    template <RowTerms Term>
     int gatherGiven(int rows, Term& term, const double* thetas, std::int32_t n) {
         path_ = path();
         fast_ = path_ != Path::X87;

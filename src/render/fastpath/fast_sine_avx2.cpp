@@ -1,5 +1,6 @@
-// The fast path's kernels on AVX2 with FMA (this file alone is compiled for
-// them; fast_sine.cpp calls it only where the CPU has both).
+// The fast path's kernels on AVX2 with FMA, and their table (this file
+// alone is compiled for them; fast_sine.cpp takes the table only where the
+// CPU has both).
 #include <sleef.h>
 
 #include <cstdint>
@@ -13,8 +14,6 @@ namespace {
 using V = double __attribute__((vector_size(32)));
 using VI = long __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
-constexpr double kReach = 0x1p20;
-constexpr std::int16_t kUndecided = -1;
 
 inline V sineLanes(V y) { return Sleef_sind4_u35avx2(y); }
 inline V logLanes(V v) { return Sleef_logd4_u10avx2(v); }

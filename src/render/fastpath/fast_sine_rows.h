@@ -1,8 +1,36 @@
-// The arguments of a column's sines as the fast path's kernels read them.
-// No C++ library header here: the AVX2 kernels include it.
+// What the fast path's kernels read, the arguments of a column's sines,
+// and what they give back, its words defined once:
+//
+// - An answer is what a row's sine decides, one small integer of one of
+//   three kinds: a level, Round(((±Sin(x) + 1) / 2) × scale) (− where the
+//   level is mirrored); a light, 1 where Sin(x) + 1 ≥ 1 and 0 where not
+//   (the light/dark decision); or a band, the least level of the band its
+//   level lies in (LevelBands). kUndecided where the fast path leaves the
+//   row to the x87.
+// - A code is two gratings' lights of one row in one byte:
+//   2 × light1 + light2 where both are decided, else kCodeUndecided with
+//   kFirstUndecided or kSecondUndecided for each left to the x87, and the
+//   other's light bit (kFirstLight, kSecondLight) where it is light.
+// - A row's slack is its argument's distance from the x87's, its margin the
+//   least distance from a boundary at which it is answered
+//   (fast_sine_budget.h).
+//
+// Of the library only <cstdint>, which defines no function: the AVX2
+// kernels include this, and an inline function compiled for them could be
+// the one the linker keeps for every caller.
 #pragma once
 
+#include <cstdint>
+
 namespace kestrune::fastsine {
+
+inline constexpr std::int16_t kUndecided = -1;
+
+inline constexpr std::uint8_t kFirstLight = 0x02;
+inline constexpr std::uint8_t kSecondLight = 0x01;
+inline constexpr std::uint8_t kCodeUndecided = 0x10;
+inline constexpr std::uint8_t kFirstUndecided = 0x08;
+inline constexpr std::uint8_t kSecondUndecided = 0x04;
 
 // A radial term as the kernels take it: hi + lo, within slack of the x87's
 // term (0 where hi + lo is that term exactly), or NaN for none.
@@ -13,7 +41,7 @@ struct TermParts {
 };
 
 // How a column's radial terms come: given per row, or worked out from the
-// radius r of each row's point (fast_sine.h states their slack).
+// radius r of each row's point (fast_sine_budget.h states their slack).
 enum class TermKind : int {
     Given,          // termHi[i] + termLo[i] within termSlack[i]
     RadiusOverA,    // (r / a) × factor, factor ±1
@@ -58,7 +86,7 @@ struct SampleRows {
 // only), hi holds logarithms L = ln(r / a) and sign is a factor ±(1 / k):
 // the term is T = L × factor rounded, within 2^−49 × (|T| + |factor|) of the
 // x87's, the very value and slack of a quadrant of terms worked out with
-// that factor (fast_sine.h). theta holds rows values; hi and slack reach every
+// that factor (fast_sine_budget.h). theta holds rows values; hi and slack reach every
 // |u| of the rows and of the whole vectors past the last (the quadrant's
 // side).
 struct QuadrantRows {
@@ -117,7 +145,7 @@ struct SampledAsk {
 // and the level's value lies above c_i exactly where z > β_i =
 // asin(2 × c_i / scale − 1), sin being increasing on |z| ≤ π/2. A lane's
 // answer is then the least level of its band (0, or L_i + 1 past the i-th
-// boundary) without any sine (fast_sine.h states the bound); a value on or
+// boundary) without any sine (fast_sine_budget.h states the bound); a value on or
 // near c_i, whose Round decides the tie, is left to the x87.
 struct LevelBands {
     static constexpr int kMost = 2;

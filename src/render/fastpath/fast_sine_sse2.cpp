@@ -1,4 +1,5 @@
-// The fast path's kernels on SSE2, which every x86-64 CPU has.
+// The fast path's kernels on SSE2, which every x86-64 CPU has, and their
+// table.
 #include <sleef.h>
 
 #include <cstdint>
@@ -12,8 +13,6 @@ namespace {
 using V = double __attribute__((vector_size(16)));
 using VI = long __attribute__((vector_size(16)));
 constexpr int kLanes = 2;
-constexpr double kReach = 0x1p20;
-constexpr std::int16_t kUndecided = -1;
 
 inline V sineLanes(V y) { return Sleef_sind2_u35sse2(y); }
 inline V logLanes(V v) { return Sleef_logd2_u10sse2(v); }

@@ -116,7 +116,7 @@ fastsine::SampledTerm SampledPolar::term(int j, std::size_t g, const Asking& ask
             term.factor,
             asking.sign,
             logarithmic ? std::fabs(term.factor) : 0,
-            logarithmic ? 0x1p-48 : 0x1p-49,
+            logarithmic ? fastsine::kSampleLogTermSlack : fastsine::kSampleRatioTermSlack,
             asking.angleSlack,
             static_cast<double>(n)};
 }

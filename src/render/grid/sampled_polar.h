@@ -1,5 +1,5 @@
 // θ and the radial terms of a figure's samples as the fast path takes them
-// (fast_sine.h states their slack from the x87's): the sines' arguments of
+// (fast_sine_budget.h states their slack from the x87's): the sines' arguments of
 // the draws at any size (sampled_draws.cpp). Where the fast path leaves a
 // sample to the x87, the draw works out its r, θ and terms on the x87 then.
 //
@@ -37,11 +37,11 @@ public:
         double a;
         double factor;
 
-        // The slack of a term hi as the kernels give it (fast_sine.h).
+        // The slack of a term hi as the kernels give it (fast_sine_budget.h).
         double slackOf(double hi) const {
             if (kind == fastsine::TermKind::LogRadiusOverA)
-                return (std::fabs(hi) + std::fabs(factor)) * 0x1p-48;
-            return std::fabs(hi) * 0x1p-49;
+                return (std::fabs(hi) + std::fabs(factor)) * fastsine::kSampleLogTermSlack;
+            return std::fabs(hi) * fastsine::kSampleRatioTermSlack;
         }
     };
 
