@@ -11,7 +11,8 @@ from ._errors import (AliasWarning, ConversionError, DrawError, FloatOverflowErr
                       InvalidOperationError, ParamsError, SaveError, ZeroDivideError)
 from ._fields import Field, fields
 from ._kit import Kit, KitFigure, Rung, write_kit
-from ._figure import DRAWS, Figure, Format, Record, render
+from ._figure import Figure, Format, render
+from ._record import DRAWS, Record
 from ._kestrune import version as __version__
 from ._panel import Panel
 from ._params import Verification, read_params, verify

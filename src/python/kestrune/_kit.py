@@ -9,7 +9,8 @@ import os
 from typing import Any, Dict, List, Mapping, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _errors, _kestrune, _panel, _sampling, _text
-from ._figure import Draws, PathName, Record, made_record, run, start, state
+from ._figure import run, start
+from ._record import Draws, PathName, Record, made_record, state
 from ._sampling import Number
 from ._sweep import Values, _axis, _sampling_axis
 

@@ -7,7 +7,7 @@ import os
 from typing import Optional
 
 from . import _errors, _kestrune, _panel, _text
-from ._figure import PathName, Record, made_record
+from ._record import PathName, Record, made_record
 
 
 def read_params(path: PathName) -> Record:

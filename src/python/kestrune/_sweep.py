@@ -5,7 +5,8 @@ from __future__ import annotations
 from typing import Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _fields, _kestrune, _panel, _sampling, _text
-from ._figure import Draws, Figure, Progress, Record, made_record, run, start, state
+from ._figure import Figure, Progress, run, start
+from ._record import Draws, Record, made_record, state
 from ._sampling import Number
 
 Values = Union[str, Iterable[Union[int, str]]]
