@@ -14,16 +14,38 @@ Path initialPath() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? Path::Avx2 : Path::Baseline;
 }
 
-std::atomic<Path>& chosenPath() {
-    static std::atomic<Path> chosen{bestPath()};
-    return chosen;
+// The path and the margin every column reads, each on a cache line of its
+// own: a line the draws' threads also write would miss on every read.
+template <class T>
+struct alignas(64) OwnLine {
+    std::atomic<T> value;
+};
+constexpr int kUnchosen = -1;
+OwnLine<int> chosenPath{kUnchosen};
+OwnLine<double> theMargin{kMargin};
+
+// The counts of a thread, on a line of its own: the draws' threads count
+// every column at once, and one shared counter's line passed from core to
+// core cost more than the counting. A thread takes the next of the slots
+// at its first count and keeps it; threads past the last share one.
+// Lock-free, so that a process forked at any moment counts on.
+struct alignas(64) Counts {
+    std::atomic<std::uint64_t> points{0};
+    std::atomic<std::uint64_t> fallbacks{0};
+    std::atomic<std::uint64_t> ties{0};
+};
+constexpr int kCountSlots = 256;
+Counts countSlots[kCountSlots + 1];  // the last shared
+std::atomic<int> countSlotsTaken{0};
+thread_local Counts* threadCounts = nullptr;
+
+Counts& countsOfThisThread() {
+    if (!threadCounts) {
+        const int slot = countSlotsTaken.fetch_add(1, std::memory_order_relaxed);
+        threadCounts = &countSlots[slot < kCountSlots ? slot : kCountSlots];
+    }
+    return *threadCounts;
 }
-
-std::atomic<double> theMargin{kMargin};
-
-std::atomic<std::uint64_t> pointCount{0};
-std::atomic<std::uint64_t> fallbackCount{0};
-std::atomic<std::uint64_t> tieCount{0};
 
 // The table of a fast path's kernels: the one place that dispatches.
 const Kernels& kernelsOf(Path p) {
@@ -51,30 +73,43 @@ Path bestPath() {
     return best;
 }
 
-Path path() { return chosenPath().load(std::memory_order_relaxed); }
+Path path() {
+    const int chosen = chosenPath.value.load(std::memory_order_relaxed);
+    if (chosen != kUnchosen) return static_cast<Path>(chosen);
+    int unchosen = kUnchosen;
+    chosenPath.value.compare_exchange_strong(unchosen, static_cast<int>(bestPath()),
+                                             std::memory_order_relaxed);
+    return static_cast<Path>(chosenPath.value.load(std::memory_order_relaxed));
+}
 
 void usePath(Path p) {
     // A path the CPU lacks would stop the process at its first instruction.
-    chosenPath().store(p == Path::Avx2 && bestPath() != Path::Avx2 ? Path::Baseline : p,
-                       std::memory_order_relaxed);
+    const Path taken = p == Path::Avx2 && bestPath() != Path::Avx2 ? Path::Baseline : p;
+    chosenPath.value.store(static_cast<int>(taken), std::memory_order_relaxed);
 }
 
-double margin() { return theMargin.load(std::memory_order_relaxed); }
+double margin() { return theMargin.value.load(std::memory_order_relaxed); }
 
-void testing::setMargin(double m) { theMargin.store(m, std::memory_order_relaxed); }
+void testing::setMargin(double m) { theMargin.value.store(m, std::memory_order_relaxed); }
 
 Tally tally() {
-    return {pointCount.load(std::memory_order_relaxed), fallbackCount.load(std::memory_order_relaxed),
-            tieCount.load(std::memory_order_relaxed)};
+    Tally t{0, 0, 0};
+    for (const Counts& c : countSlots) {
+        t.points += c.points.load(std::memory_order_relaxed);
+        t.fallbacks += c.fallbacks.load(std::memory_order_relaxed);
+        t.ties += c.ties.load(std::memory_order_relaxed);
+    }
+    return t;
 }
 
 void countPoints(int points) {
-    pointCount.fetch_add(static_cast<std::uint64_t>(points), std::memory_order_relaxed);
+    countsOfThisThread().points.fetch_add(static_cast<std::uint64_t>(points), std::memory_order_relaxed);
 }
 
 void countFallback(bool tie) {
-    fallbackCount.fetch_add(1, std::memory_order_relaxed);
-    if (tie) tieCount.fetch_add(1, std::memory_order_relaxed);
+    Counts& counts = countsOfThisThread();
+    counts.fallbacks.fetch_add(1, std::memory_order_relaxed);
+    if (tie) counts.ties.fetch_add(1, std::memory_order_relaxed);
 }
 
 void levels(Path p, const ArgumentRows& rows, int count, int scale, bool mirrored, double m,

@@ -111,10 +111,17 @@ void DrawPool::run(int count, const Job& job) {
         job_ = &job;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        open_ = true;
+        failed_.store(false, std::memory_order_relaxed);
+        // A few indices at a time where each thread has many (grain_), but
+        // one at a time for the last few rounds (tail_), so that the threads
+        // end together.
+        const int threads = admitted_ + 1;
+        grain_ = std::max(1, count / (8 * threads));
+        tail_ = 2 * threads * grain_;
         // A helper computes under the caller's control words, so its
         // roundings are the caller's.
         callerWords_ = fpu::current();
+        open_ = true;
         ++generation_;
     }
     wake_.notify_all();
@@ -122,11 +129,9 @@ void DrawPool::run(int count, const Job& job) {
     // Every index is handed out: a helper that has not joined by now stays
     // out, and only those at work are waited for. So a helper slow to wake
     // (a fresh one, or one on a busy machine) never holds up the caller.
-    std::unique_lock guard(lock_);
     open_ = false;
-    guard.unlock();
-    spinUntil([this] { return joined_.load(std::memory_order_acquire) == 0; });
-    guard.lock();
+    spinUntil([this] { return joined_ == 0; });
+    std::unique_lock guard(lock_);
     finished_.wait(guard, [this] { return joined_ == 0; });
     job_ = nullptr;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -134,13 +139,20 @@ void DrawPool::run(int count, const Job& job) {
 
 void DrawPool::work() {
     inAJob = true;
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
-         i = next_.fetch_add(1, std::memory_order_relaxed)) {
-        try {
-            (*job_)(i);
-        } catch (...) {
-            keepFailure(i, std::current_exception());
+    // Indices a few at a time while many are left, one at a time near the
+    // end: taking next_ is the one thing all threads do on one line.
+    int grain = grain_;
+    for (int first = next_.fetch_add(grain, std::memory_order_relaxed); first < count_;
+         first = next_.fetch_add(grain, std::memory_order_relaxed)) {
+        const int end = std::min(count_, first + grain);
+        for (int i = first; i < end && !failed_.load(std::memory_order_relaxed); ++i) {
+            try {
+                (*job_)(i);
+            } catch (...) {
+                keepFailure(i, std::current_exception());
+            }
         }
+        if (count_ - end <= tail_) grain = 1;
     }
     inAJob = false;
 }
@@ -148,6 +160,7 @@ void DrawPool::work() {
 void DrawPool::keepFailure(int index, std::exception_ptr failure) {
     // Hands out no further index: the threads leave the job after the one
     // each is in.
+    failed_.store(true, std::memory_order_relaxed);
     next_.store(count_, std::memory_order_relaxed);
     std::lock_guard guard(lock_);
     if (!failure_ || index < failureIndex_) {
@@ -163,35 +176,37 @@ bool DrawPool::awaitRun(std::uint64_t seen) const {
     });
 }
 
+bool DrawPool::join() {
+    const int before = joined_.fetch_add(1);
+    if (open_.load() && before < admitted_) return true;
+    // Closed, or a run limited to fewer threads: the rest of the pool waits.
+    leave();
+    return false;
+}
+
+void DrawPool::leave() {
+    // The last to leave tells the caller, under the lock so that the
+    // caller is either before its check or waiting.
+    if (joined_.fetch_sub(1) == 1) {
+        { std::lock_guard guard(lock_); }
+        finished_.notify_one();
+    }
+}
+
 void DrawPool::helperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
-        const bool awake = awaitRun(seen);
-        {
+        if (!awaitRun(seen)) {
             std::unique_lock guard(lock_);
-            const auto runWaiting = [&] { return stopping_ || (open_ && generation_ != seen); };
-            if (!runWaiting()) {
-                // A run that closed before this helper came: await the next.
-                if (awake) {
-                    seen = generation_;
-                    continue;
-                }
-                wake_.wait(guard, runWaiting);
-            }
-            if (stopping_) return;
-            seen = generation_;
-            // A run limited to fewer threads leaves the rest of the pool waiting.
-            if (joined_ >= admitted_) continue;
-            ++joined_;
-            fpu::load(callerWords_);
+            wake_.wait(guard, [&] { return stopping_ || (open_ && generation_ != seen); });
         }
+        if (stopping_) return;
+        seen = generation_;
+        // A run that closed before this helper came: it awaits the next.
+        if (!join()) continue;
+        fpu::load(callerWords_);
         work();
-        // The last to leave tells the caller, under the lock so that the
-        // caller is either before its check or waiting.
-        if (joined_.fetch_sub(1) == 1) {
-            { std::lock_guard guard(lock_); }
-            finished_.notify_one();
-        }
+        leave();
     }
 }
 

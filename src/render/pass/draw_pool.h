@@ -82,6 +82,8 @@ private:
     // Whether a run after the one seen began (or the pool is stopping)
     // within a short spell, spinning: no sleep, no wake-up to wait for.
     bool awaitRun(std::uint64_t seen) const;
+    bool join();   // whether this helper is in the open run
+    void leave();  // out of the run joined_ counted it in
     void work();
     void keepFailure(int index, std::exception_ptr failure);
 
@@ -91,12 +93,23 @@ private:
     std::condition_variable finished_;
     const Job* job_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};                  // next index to hand out
-    bool open_ = false;                         // helpers may still join the current run
-    std::atomic<int> joined_{0};                // helpers at work in the current run; joined under lock_
-    int admitted_ = 0;                          // helpers the current run may have
-    std::atomic<std::uint64_t> generation_{0};  // changed under lock_
-    std::exception_ptr failure_;                // the current run's, of the lowest index
+    int grain_ = 1;                    // indices taken at once
+    int tail_ = 0;                     // then one at a time for the last ones
+    std::atomic<bool> failed_{false};  // a job threw: no index is begun after it
+    // The next index to hand out, taken at every index: on a cache line of
+    // its own, apart from what the threads read at every index and what
+    // the waiting helpers spin on.
+    alignas(64) std::atomic<int> next_{0};
+    // A helper joins a run without the lock: it counts itself in joined_,
+    // then looks whether the run is still open (and admits it), and counts
+    // itself out if not; the caller closes the run, then waits for joined_
+    // to come to 0. Both orders sequentially consistent, so a helper that
+    // sees the run open is one the caller waits for.
+    alignas(64) std::atomic<bool> open_{false};  // helpers may still join the current run
+    std::atomic<int> joined_{0};                 // helpers at work in the current run
+    int admitted_ = 0;                           // helpers the current run may have
+    std::atomic<std::uint64_t> generation_{0};   // changed under lock_
+    std::exception_ptr failure_;                 // the current run's, of the lowest index
     int failureIndex_ = 0;
     std::atomic<bool> stopping_{false};  // changed under lock_
     fpu::ControlWords callerWords_;      // the current run's caller's
