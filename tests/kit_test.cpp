@@ -165,10 +165,13 @@ TEST_F(Kit, ARungTheMemoryIsNotThereForIsAnErrorAndTheOthersAreWritten) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under ulimit -v";
 #endif
-    // Rungs of 16 and 8192 pixels, the second beyond what the process may have.
+    // Rungs of 16 and 8192 pixels, the second beyond what the process may
+    // have: its figure alone peaks near 500 MiB, and the limit stays below
+    // that however few threads (and so however little reserved memory) the
+    // machine gives the process.
     const auto r = kestrune::test::runRenderer(
         "--kit " + (dir_ / "kit").string() + " --deg 1 --ppd 16:8192 --step 100000 --supersample 1",
-        dir_ / "stderr", std::string("ulimit -v 700000; ") + KESTRUNE_RENDER_BIN);
+        dir_ / "stderr", std::string("ulimit -v 400000; ") + KESTRUNE_RENDER_BIN);
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(
         r.err.find("kestrune-render: figure 0 (id 0), rung of 8192 pixels: not enough memory for the figure: "
