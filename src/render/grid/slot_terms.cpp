@@ -14,35 +14,27 @@ constexpr std::size_t kSide = fastsine::kQuadrantSide;
 constexpr std::size_t kSize = std::size_t{fastsine::kQuadrantColumns} * kSide;
 
 // The quadrant's terms of kind into hi and slack (none where slack is
-// null). The term at (|t|, |u|) is
-// the one at (|u|, |t|), bit for bit (t² + u² is exact either way): each
-// column works out its rows from the vector holding |u| = |t| on, then
-// copies those above from the columns before. Where reach is given, a
-// column's rows are worked out up to the vector holding its reach, the
-// rest 0 (a kernel's vector may read them, its lanes past a run unused);
-// a row copied from beyond its column's reach is one no kernel asks for.
+// null), column by column on the pool. Where reach is given, a column's
+// rows are worked out up to the vector holding its reach, the rest 0 (a
+// kernel's vector may read them, its lanes past a run unused). Each column
+// works out all its rows: the term at (|t|, |u|) is the one at (|u|, |t|),
+// bit for bit (t² + u² is exact either way), but copying the half across
+// the diagonal read each term from another cache line and took a pass of
+// its own, which cost more than the logarithms it saved.
 void quadrantTerms(fastsine::TermKind kind, double a, double factor, double* hi, double* slack,
                    const std::int16_t* reach) {
     const fastsine::Path path = fastsine::path();
-    const auto firstWorked = [](int t) { return t / 4 * 4; };
     const auto endWorked = [&](int t) {
         if (!reach) return fastsine::kQuadrantSide;
-        return std::max(firstWorked(t), std::min(fastsine::kQuadrantSide, (reach[t] + 4) / 4 * 4));
+        return std::min(fastsine::kQuadrantSide, (reach[t] + 4) / 4 * 4);
     };
     DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
         const std::size_t column = static_cast<std::size_t>(t) * kSide;
         const int end = endWorked(t);
-        fastsine::quadrantColumn(path, kind, a, factor, t, firstWorked(t), &hi[column],
-                                 slack ? &slack[column] : nullptr, end);
+        fastsine::quadrantColumn(path, kind, a, factor, t, 0, &hi[column], slack ? &slack[column] : nullptr,
+                                 end);
         std::fill(&hi[column + static_cast<std::size_t>(end)], &hi[column + kSide], 0.0);
         if (slack) std::fill(&slack[column + static_cast<std::size_t>(end)], &slack[column + kSide], 0.0);
-    });
-    DrawPool::shared().run(fastsine::kQuadrantColumns, [&](int t) {
-        const auto across = static_cast<std::size_t>(t);
-        for (std::size_t u = 0; u < static_cast<std::size_t>(firstWorked(t)); ++u) {
-            hi[across * kSide + u] = hi[u * kSide + across];
-            if (slack) slack[across * kSide + u] = slack[u * kSide + across];
-        }
     });
 }
 
