@@ -854,13 +854,35 @@ int expectedCode(std::int16_t light1, std::int16_t light2) {
            (left2 ? fastsine::kSecondUndecided : 0) | (left1 ? 0 : 2 * light1) | (left2 ? 0 : light2);
 }
 
+// The rows of a run where one grating's levels, lights or bands read from
+// the shared logarithms are not those read from its own terms (or a row
+// outside the run is written).
+int unlikeFromSharedLogarithms(Path path, const fastsine::QuadrantRows& shared,
+                               const fastsine::QuadrantRows& alone, int from, int to, double margin) {
+    constexpr std::size_t rows = fastsine::ColumnSines::kRows;
+    int unlike = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<std::int16_t> fromShared(rows, 0x5EE), fromAlone(rows, 0x5EE);
+        for (auto [terms, out] : {std::pair{&shared, &fromShared}, std::pair{&alone, &fromAlone}}) {
+            if (kind == 0) fastsine::quadrantLevels(path, *terms, from, to, 1000, false, margin, out->data());
+            if (kind == 1) fastsine::quadrantLights(path, *terms, from, to, margin, out->data());
+            if (kind == 2)
+                fastsine::quadrantBands(path, *terms, from, to, phi::kSecondLevelBands, 1000, margin,
+                                        out->data());
+        }
+        for (std::size_t y = 0; y < rows; ++y) unlike += fromShared[y] != fromAlone[y] ? 1 : 0;
+    }
+    return unlike;
+}
+
 // Both gratings' decisions at once, as one code per row, are each
 // grating's as the single kernel takes it on its terms worked out alone,
 // row for row: from the shared logarithms and from each grating's own
 // terms, on both paths, at the default margin, at 0 and at one wide enough
 // to leave many rows undecided, for runs that start, end and cross u = 0
 // inside a vector, with a grating beyond the fast path's reach; no row
-// outside the run is written.
+// outside the run is written. One grating's levels, lights and bands read
+// from the shared logarithms are those of its own terms, row for row.
 TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     struct Pair {
         Grating g1, g2;
@@ -875,7 +897,7 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     const double margins[] = {fastsine::kMargin, 0, 1e-3};
     constexpr int rows = fastsine::ColumnSines::kRows;
     const PolarTable& table = PolarTable::get();
-    int unlike = 0, undecided = 0, compared = 0;
+    int unlike = 0, unlikeAlone = 0, undecided = 0, compared = 0;
     constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     for (Path path : fastPaths()) {
         const UsePath use(path);
@@ -897,6 +919,11 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
                                              light1.data());
                     fastsine::quadrantLights(path, rowsOf(alone[1], pair.g2), run.from, run.to, margin,
                                              light2.data());
+                    unlikeAlone +=
+                        unlikeFromSharedLogarithms(path, rowsOf(shared[0], pair.g1),
+                                                   rowsOf(alone[0], pair.g1), run.from, run.to, margin) +
+                        unlikeFromSharedLogarithms(path, rowsOf(shared[1], pair.g2),
+                                                   rowsOf(alone[1], pair.g2), run.from, run.to, margin);
                     for (const auto* terms : {&shared[0], &alone[0]}) {
                         std::vector<std::uint8_t> codes(rows, 0xEE);
                         fastsine::quadrantCodes(path, rowsOf(terms[0], pair.g1), rowsOf(terms[1], pair.g2),
@@ -915,6 +942,7 @@ TEST(FastSine, BothGratingsCodesAreEachGratingsDecisions) {
     }
     std::cout << compared << " codes, " << undecided << " with a grating undecided\n";
     EXPECT_EQ(unlike, 0);
+    EXPECT_EQ(unlikeAlone, 0);
     EXPECT_GT(undecided, 1000);
 }
 

@@ -1,6 +1,7 @@
 #include "render/draws/phi_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -125,11 +126,11 @@ bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOf
 // level's band, on the same sides as the level itself, and classifies alike.
 class ColourClassification {
 public:
+    // Where both gratings share a, their logarithms are worked out once
+    // (SlotTerms::logarithmic: the same terms, bit for bit).
     ColourClassification(Scratch& scratch, const PhiParams& params, const std::int16_t* reach)
-        : g1_(params.g1),
-          g2_(params.g2),
-          first_(scratch, g1_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA, 1, reach),
-          second_(scratch, g2_, &logarithmicTerm, fastsine::TermKind::LogRadiusOverA, 1, reach) {}
+        : ColourClassification(
+              params, SlotTerms::logarithmic(scratch, params.g1, params.g2, &logarithmicTerm, reach)) {}
 
     void prepare(const ColumnAt& at, PhiColumn& column) const {
         column.first.bands(columnOf(at), first_.fast(), at.asked, g1_.n, phi::kFirstLevelBands, 1000);
@@ -157,6 +158,9 @@ public:
     bool faultFree() const { return kestrune::faultFree(first_) && kestrune::faultFree(second_); }
 
 private:
+    ColourClassification(const PhiParams& params, const std::array<SlotTerms, 2>& terms)
+        : g1_(params.g1), g2_(params.g2), first_(terms[0]), second_(terms[1]) {}
+
     Grating g1_, g2_;
     SlotTerms first_, second_;
 };

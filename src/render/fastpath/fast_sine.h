@@ -143,7 +143,7 @@ void sampleAngles(Path path, double t, const double* us, int count, double* alph
 // A grating's radial terms as the fast path takes them: a quadrant's, times
 // sign; or none (a term that faults: no sine is asked). Where slack is null,
 // hi holds a quadrant's logarithms ln(r / a) and sign is the factor ±(1 / k)
-// that scales them (QuadrantRows); only quadrantCodes takes such terms.
+// that scales them (QuadrantRows), read alike by every quadrant kernel.
 struct RadialTerm {
     const double* hi = nullptr;
     const double* slack = nullptr;

@@ -82,13 +82,12 @@ struct SampleRows {
 // A column's rows whose radial terms come from a quadrant's column (the
 // terms of one |t|, by |u|): row i's point lies at u = firstU + i, its term
 // is sign × hi[|u|] (a sign change, exact), within slack[|u|] of the x87's,
-// and its θ is theta[i]. Where slack is null (the two gratings' kernel
-// only), hi holds logarithms L = ln(r / a) and sign is a factor ±(1 / k):
-// the term is T = L × factor rounded, within 2^−49 × (|T| + |factor|) of the
-// x87's, the very value and slack of a quadrant of terms worked out with
-// that factor (fast_sine_budget.h). theta holds rows values; hi and slack reach every
-// |u| of the rows and of the whole vectors past the last (the quadrant's
-// side).
+// and its θ is theta[i]. Where slack is null, hi holds logarithms L =
+// ln(r / a) and sign is a factor ±(1 / k): the term is T = L × factor
+// rounded, within kLogTermSlack × (|T| + |factor|) of the x87's, the very
+// value and slack of a quadrant of terms worked out with that factor
+// (fast_sine_budget.h), so each kernel answers alike either way. theta holds rows values; hi and slack reach
+// every |u| of the rows and of the whole vectors past the last (the quadrant's side).
 struct QuadrantRows {
     const double* hi;
     const double* slack;

@@ -68,23 +68,24 @@ void SlotTerms::workOut(Scratch& scratch, fastsine::TermKind kind, double factor
 }
 
 std::array<SlotTerms, 2> SlotTerms::logarithmic(Scratch& scratch, const Grating& g1, const Grating& g2,
-                                                X87Term x87Term) {
+                                                X87Term x87Term, const std::int16_t* reach) {
     constexpr auto kLog = fastsine::TermKind::LogRadiusOverA;
     const bool sameA = std::bit_cast<std::uint64_t>(g1.a) == std::bit_cast<std::uint64_t>(g2.a);
     if (fastsine::path() == fastsine::Path::X87 || !sameA) {
-        return {SlotTerms(scratch, g1, x87Term, kLog), SlotTerms(scratch, g2, x87Term, kLog)};
+        return {SlotTerms(scratch, g1, x87Term, kLog, 1, reach),
+                SlotTerms(scratch, g2, x87Term, kLog, 1, reach)};
     }
     std::array<SlotTerms, 2> terms{SlotTerms(g1, x87Term), SlotTerms(g2, x87Term)};
     if (terms[0].fault_ != Fault::None || terms[1].fault_ != Fault::None) {
         for (SlotTerms& term : terms) {
-            if (term.fault_ == Fault::None) term.workOut(scratch, kLog, 1 / term.grating_.k);
+            if (term.fault_ == Fault::None) term.workOut(scratch, kLog, 1 / term.grating_.k, reach);
         }
         return terms;
     }
     // The logarithms (factor 1), no slack: the kernel scales them by each
     // factor as it reads them (fast_sine_rows.h, QuadrantRows).
     const std::span<double> logs = scratch.take<double>(kSize);
-    quadrantTerms(kLog, g1.a, 1, logs.data(), nullptr, nullptr);
+    quadrantTerms(kLog, g1.a, 1, logs.data(), nullptr, reach);
     terms[0].fast_ = {logs.data(), nullptr, 1 / g1.k, false};
     terms[1].fast_ = {logs.data(), nullptr, 1 / g2.k, false};
     return terms;

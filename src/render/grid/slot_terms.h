@@ -50,8 +50,9 @@ public:
     // factor by which the two gratings' kernel scales them as it reads them
     // (fastsine::RadialTerm): the same terms, bit for bit, as each worked
     // out alone.
+    // reach as for the constructor.
     static std::array<SlotTerms, 2> logarithmic(Scratch& scratch, const Grating& g1, const Grating& g2,
-                                                X87Term x87Term);
+                                                X87Term x87Term, const std::int16_t* reach = nullptr);
 
     // The x87's term of slot s, or its fault raised.
     Ext get(std::size_t s) const {
