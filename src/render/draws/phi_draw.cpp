@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -109,16 +110,28 @@ std::int32_t levelAt(const fastsine::ColumnSines& levels, const PointAt& p, cons
 // alone, so the first slot's is every slot's).
 bool faultFree(const SlotTerms& terms) { return terms.fault(PolarTable::kFirstOffCentre) == Fault::None; }
 
-// Each rule is one class: its constructor works out the terms that depend
-// on less than the point (the fast path's radial terms only up to each
-// column's greatest shown |u|, ShownPoints::reaches), prepare(column) the answers of a column's shown
-// points that the fast path decides, fastColour(column, y) a shown point's
-// colour from those alone where it can, shade(point) a shown point's
-// colour, and hide(point) the steps of a point the mask leaves unwritten
-// that can fault, each raising the first fault in the order the rule meets
-// them. faultFree() says that no point can fault, so hide has nothing to do.
-// A shown point's term is fetched only where the x87 takes its sine: where
-// the column has the level, the term was there without a fault.
+// Each rule is one class (PhiRule): its constructor works out the terms
+// that depend on less than the point (the fast path's radial terms only up
+// to each column's greatest shown |u|, ShownPoints::reaches),
+// prepare(column) the answers of a column's shown points that the fast path
+// decides, fastColour(column, t, y) a shown point's colour from those alone
+// where it can, shade(point) a shown point's colour, and hide(point) the
+// steps of a point the mask leaves unwritten that can fault, each raising
+// the first fault in the order the rule meets them. faultFree() says that
+// no point can fault, so hide has nothing to do. A shown point's term is
+// fetched only where the x87 takes its sine: where the column has the
+// level, the term was there without a fault. A rule may also fill a whole
+// column at once (fillFast, the sawtooth's).
+template <class Rule>
+concept PhiRule = std::constructible_from<Rule, Scratch&, const PhiParams&, const std::int16_t*> &&
+    requires(const Rule& rule, const ColumnAt& at, PhiColumn& column, const PhiColumn& asked,
+             const PointAt& point, int t, int y, Colour& colour) {
+    rule.prepare(at, column);
+    { rule.fastColour(asked, t, y, colour) } -> std::same_as<bool>;
+    { rule.shade(point, asked) } -> std::same_as<Colour>;
+    rule.hide(point, asked);
+    { rule.faultFree() } -> std::same_as<bool>;
+};
 
 // The colour classification: both gratings' logarithmic terms per slot.
 // Of each level it needs only its side of a boundary or two, which the
@@ -494,7 +507,7 @@ ShownPoints shownPoints(Scratch& scratch, const PhiMask& mask, RegionMask region
 // The colour a point the mask leaves unwritten keeps: the background, which
 // the commit writes once more; the centre is black where shown. Its faults
 // are raised as the rule meets them.
-template <class Rule>
+template <PhiRule Rule>
 Colour hidden(const Rule& rule, const ShownPoints& shown, const PhiColumn& column, int t, int y) {
     const int u = y - kCentre;
     const PolarTable& table = PolarTable::get();
@@ -507,7 +520,7 @@ Colour hidden(const Rule& rule, const ShownPoints& shown, const PhiColumn& colum
 // Column t's cells by the rule from row y on, y at the row it is at when a
 // fault comes out (kept in a local meanwhile, which the compiler can hold in
 // a register).
-template <class Rule>
+template <PhiRule Rule>
 void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& column, int t, Colour* cells,
                 int& y) {
     const PolarTable& table = PolarTable::get();
@@ -541,7 +554,7 @@ void fillColumn(const Rule& rule, const ShownPoints& shown, const PhiColumn& col
 // is written once more), and written in walk order. Where no point can
 // fault and nothing watches the progress, the pool writes the pixels as it
 // shades them.
-template <class Rule>
+template <PhiRule Rule>
 void runPass(Picture& picture, const PhiParams& params, Scratch& scratch, const ShownPoints& shown) {
     const PolarTable& table = PolarTable::get();
     const Rule rule(scratch, params, shown.reaches.data());
