@@ -14,7 +14,7 @@
 
 #include "panel/panel.h"
 #include "render/draws/drawing.h"
-#include "render/draws/sampled_draws.h"
+#include "render/draws/k_draw.h"
 #include "render/surface/picture.h"
 
 namespace kestrune::light {
@@ -122,7 +122,7 @@ Picture kFigure(const Sampling& sampling, const std::vector<std::pair<int, std::
     for (const auto& [n, text] : edits) panel.setText(n, text);
     Picture picture(sampling);
     Drawing drawing{panel, picture};
-    kDrawAnySize(drawing);
+    kDraw(drawing);
     return picture;
 }
 

@@ -21,7 +21,7 @@
 #include "render/fastpath/fast_sine.h"
 #include "render/grid/polar_grid.h"
 #include "render/numeric/numeric.h"
-#include "render/pass/bulk_pass.h"
+#include "render/pass/captured.h"
 #include "throw_message.h"
 
 namespace kestrune {

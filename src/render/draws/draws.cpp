@@ -8,7 +8,6 @@
 #include "render/draws/p_draw.h"
 #include "render/draws/phi_draw.h"
 #include "render/draws/phi_rules.h"
-#include "render/draws/sampled_draws.h"
 #include "render/numeric/fpu.h"
 #include "render/numeric/numeric.h"
 
@@ -310,9 +309,9 @@ struct Table {
 };
 
 constexpr std::array<DrawKind, kEngineKinds> kEngineKindsTable = {{
-    {"k", "k-based", &kDrawAnySize, kKFields, kKCauses, kKAliasMisreads, 2},
-    {"phi", "phi-based", &phiDrawAnySize, kPhiFields, kPhiCauses},
-    {"p", "p-based", &pDrawAnySize, kPFields, kPCauses},
+    {"k", "k-based", &kDraw, kKFields, kKCauses, kKAliasMisreads, 2},
+    {"phi", "phi-based", &phiDraw, kPhiFields, kPhiCauses},
+    {"p", "p-based", &pDraw, kPFields, kPCauses},
 }};
 static_assert(kEngineKindsTable[static_cast<std::size_t>(EngineDraw::k)].name == "k" &&
               kEngineKindsTable[static_cast<std::size_t>(EngineDraw::phi)].name == "phi" &&

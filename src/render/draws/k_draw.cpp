@@ -2,32 +2,25 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <span>
+#include <vector>
 
 #include "panel/field_table.h"
 #include "render/fastpath/fast_sine.h"
 #include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
-#include "render/grid/polar_table.h"
-#include "render/grid/slot_terms.h"
+#include "render/grid/polar_terms.h"
 #include "render/numeric/numeric.h"
-#include "render/pass/bulk_pass.h"
-#include "render/pass/draw_pool.h"
+#include "render/pass/pass.h"
 
 namespace kestrune {
 
 namespace {
 
-constexpr int kLast = kFigureGrid.last;
-constexpr int kCentre = kFigureGrid.centre;
-
-// The steps of the shading rule, in its order. The radial ones depend on r
-// alone, so the bulk passes work them out once per sum of squares.
-bool light(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
-// light without the rounding, as the bulk passes decide it: Round(((S + 1) /
+// The steps of the shading rule, in its order.
+bool isLight(const Grating& g, Ext term, double theta) { return sineLevel(g, term, theta, 127) >= 64; }
+// isLight without the rounding, as the passes decide it: Round(((S + 1) /
 // 2) × 127) ≥ 64 exactly when the extended sum S + 1 is at least 1. From
 // S + 1 ≥ 1 the product is at least 63.5, which rounds to 64 (ties to even);
 // below 1, S + 1 is at most 1 − 2^−64, the product at most 63.5 − 127 ×
@@ -38,334 +31,348 @@ std::int32_t mirroredLevel(const Grating& g, Ext radial, double theta) {
     return low32(Round(mirroredValue(Sin(sineArgument(g, radial, theta)))));
 }
 
-// The shading rule's radial terms of the first pass, one per sum of squares:
-// Ln(r / a) × (1 / k) for Bernoulli's spirals, r / a for Archimedean ones.
-struct RadialTerms {
-    SlotTerms first, second;
-};
-
-RadialTerms workOutRadialTerms(Scratch& scratch, const Grating& g1, const Grating& g2, SpiralType type) {
+// The rule's radial terms: Ln(r / a) × (1 / k) for Bernoulli's spirals,
+// r / a for every other type.
+std::array<TermRule, 2> termRulesOf(SpiralType type) {
     if (type == SpiralType::Bernoulli) {
-        std::array<SlotTerms, 2> logs = SlotTerms::logarithmic(scratch, g1, g2, &logarithmicTerm);
-        return {logs[0], logs[1]};
+        constexpr TermRule kLog{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
+        return {kLog, kLog};
     }
-    constexpr auto kRatio = fastsine::TermKind::RadiusOverA;
-    return {SlotTerms(scratch, g1, &archimedeanTerm, kRatio),
-            SlotTerms(scratch, g2, &archimedeanTerm, kRatio)};
+    constexpr TermRule kRatio{&archimedeanTerm, fastsine::TermKind::RadiusOverA};
+    return {kRatio, kRatio};
 }
 
-// A point is shaded into one byte, which the pass's palette turns into its
-// colour. Bernoulli's spirals: 2 × light1 + light2, or kCentreCell for the
-// centre. Archimedean: the sum of the two levels, each within 0 … 127 (so
-// the sum fits), and 0 for the centre, whose colour is gray(0).
+// A sample is shaded into one byte, which the pass's palette shows.
+// Bernoulli's spirals: 2 × light1 + light2, or kCentreCell for the centre.
+// Archimedean: the sum of the two levels, each within 0 … 127 (so the sum
+// fits), and 0 for the centre, whose colour is gray(0). kKeepCell: a
+// sample the ring's pass leaves, its pixel keeping the first pass's colour.
 constexpr std::uint8_t kCentreCell = 4;
+constexpr std::uint8_t kKeepCell = 0xFF;
 
-using Palette = std::array<Colour, 256>;
+using Palette = std::array<std::uint32_t, 256>;
 
 Palette paletteOf(const KLevels& levels, SpiralType type) {
     const bool logarithmic = type == SpiralType::Bernoulli;
     Palette palette{};
     for (std::size_t cell = 0; cell < palette.size(); ++cell) {
-        palette[cell] = logarithmic ? gray(pick(levels, (cell & 2) != 0, (cell & 1) != 0))
-                                    : gray(static_cast<std::int32_t>(cell));
+        palette[cell] = Surface::shown(logarithmic ? gray(pick(levels, (cell & 2) != 0, (cell & 1) != 0))
+                                                   : gray(static_cast<std::int32_t>(cell)));
     }
-    if (logarithmic) palette[kCentreCell] = gray(0);
+    if (logarithmic) palette[kCentreCell] = Surface::shown(gray(0));
+    palette[kKeepCell] = kKeep;
     return palette;
 }
 
-// Both gratings' sines down a column, worked out before its points: the
-// light/dark decisions for Bernoulli's spirals, the levels for Archimedean
-// ones (fast_sine.h); where they leave a row, the x87 as kShade.
-// On the fast path Bernoulli's spirals take both decisions at once instead,
-// one code per row (fastsine::quadrantCodes).
-struct KColumn {
-    fastsine::ColumnSines first, second;
-    fastsine::Runs shaded;  // the rows the pass shades
-    bool coded = false;
-    const std::uint8_t* codes = nullptr;  // own, or the column's cells (codesByMirror)
-    std::uint8_t own[fastsine::ColumnSines::kRows];
+// No distance lies above inner and below outer: the ring takes no point.
+bool ringEmpty(std::int32_t outer, std::int32_t inner) { return outer <= inner || outer <= 0; }
+
+// The ring about (250, 250): each sample's offsets from its centre.
+class Ring {
+public:
+    Ring(const Grid& grid, std::int32_t outer, std::int32_t inner)
+        : grid_(grid),
+          offsets_(grid.offsetsAbout(kRingCentre)),
+          outer_(outer),
+          inner_(inner),
+          integral_(grid.integral()) {
+        const auto up = std::find_if(offsets_.begin(), offsets_.end(), [](double d) { return d >= 0; });
+        middle_ = static_cast<int>(up - offsets_.begin());
+    }
+
+    bool holds(int j, int k) const { return inRing(squares(j, k), outer_, inner_); }
+
+    // Whether a sample of output column i can lie in the ring: never where
+    // every sample column's |dx| reaches outer.
+    bool mayMeet(int i) const {
+        const int s = grid_.supersample();
+        for (int j = i * s; j < (i + 1) * s; ++j) {
+            if (std::abs(offsets_[static_cast<std::size_t>(j)]) < outer_) return true;
+        }
+        return false;
+    }
+
+    // The rows k of sample column j for which holds(j, k): the distance
+    // grows with |dy|, so the ring's rows of each half of the column (dy
+    // below 0, |dy| falling; then dy ≥ 0, |dy| rising) are one run, its
+    // ends found by halving.
+    fastsine::Runs rows(int j) const {
+        const auto below = [&](int k) {
+            return integral_ ? distanceBelow(integerSquares(j, k), outer_)
+                             : Sqrt(squares(j, k)) < static_cast<Ext>(outer_);
+        };
+        const auto above = [&](int k) {
+            return integral_ ? distanceAbove(integerSquares(j, k), inner_)
+                             : Sqrt(squares(j, k)) > static_cast<Ext>(inner_);
+        };
+        const int first = grid_.first(), end = grid_.end();
+        fastsine::Runs runs;
+        const int lowFrom = firstWhere(first, middle_, below);
+        const int lowTo = firstWhere(lowFrom, middle_, [&](int k) { return !above(k); });
+        const int highFrom = firstWhere(middle_, end, above);
+        const int highTo = firstWhere(highFrom, end, [&](int k) { return !below(k); });
+        if (lowFrom < lowTo && lowTo == highFrom && highFrom < highTo) {
+            runs.add(lowFrom, highTo);
+            return runs;
+        }
+        runs.add(lowFrom, lowTo);
+        runs.add(highFrom, highTo);
+        return runs;
+    }
+
+private:
+    Ext squares(int j, int k) const {
+        return squaresOf(offsets_[static_cast<std::size_t>(j)], offsets_[static_cast<std::size_t>(k)]);
+    }
+    // On the integral grid the same sum in integers, which decides the
+    // comparisons exactly as the extended root does (polar_grid.h).
+    static std::int64_t integerSquares(int j, int k) {
+        const std::int64_t dx = j - kRingCentre, dy = k - kRingCentre;
+        return dx * dx + dy * dy;
+    }
+
+    // The first k of from … to − 1 where holds(k), holds being false and
+    // then true as k grows; to where none.
+    template <class Holds>
+    static int firstWhere(int from, int to, Holds&& holds) {
+        while (from < to) {
+            const int middle = from + (to - from) / 2;
+            if (holds(middle)) {
+                to = middle;
+            } else {
+                from = middle + 1;
+            }
+        }
+        return from;
+    }
+
+    const Grid& grid_;
+    std::vector<double> offsets_;
+    std::int32_t outer_, inner_;
+    bool integral_;
+    int middle_ = 0;  // the first row with dy ≥ 0
 };
 
-// The cell of a point off the centre, as kShade gives its level, from the
-// radial terms of its sum of squares; sign −1 negates them (the second pass).
-// A term is fetched only where the x87 takes the sine: where the column has
-// the sine, the term was there without a fault, so fetching it raises
-// nothing.
-std::uint8_t bulkCell(const Grating& g1, const Grating& g2, SpiralType type, const RadialTerms& terms,
-                      Ext sign, int slot, double theta, const KColumn& column, int y) {
-    const auto s = static_cast<std::size_t>(slot);
-    const auto sine = [&](const Grating& g, const SlotTerms& term, Ext termSign) {
-        return Sin(sineArgument(g, termSign * term.get(s), theta));
-    };
-    if (type == SpiralType::Bernoulli) {
-        const auto sine1 = [&] { return sine(g1, terms.first, sign); };
-        const auto sine2 = [&] { return sine(g2, terms.second, sign); };
-        const std::uint8_t code = column.coded ? column.codes[y] : 0;
-        const bool light1 = column.coded ? fastsine::decodedLight(code, fastsine::kFirstUndecided, 2, sine1)
-                                         : column.first.light(y, sine1);
-        const bool light2 = column.coded ? fastsine::decodedLight(code, fastsine::kSecondUndecided, 1, sine2)
-                                         : column.second.light(y, sine2);
-        return static_cast<std::uint8_t>((light1 ? 2 : 0) + (light2 ? 1 : 0));
-    }
-    const std::int32_t first =
-        column.first.level(y, [&] { return levelValue(sine(g1, terms.first, 1), 127); });
-    const std::int32_t second =
-        column.second.level(y, [&] { return mirroredValue(sine(g2, terms.second, 1)); });
-    return static_cast<std::uint8_t>(add32(first, second));
-}
-
-// Cells from both gratings' answers for the rows from … to − 1, in one
-// plain loop; negative where a row lacks an answer.
-std::int16_t cellsFromAnswers(const std::int16_t* __restrict first, const std::int16_t* __restrict second,
-                              int weight, int from, int to, std::uint8_t* __restrict cells) {
-    std::int16_t lacking = 0;
-    for (int row = from; row < to; ++row) {
-        cells[row] = static_cast<std::uint8_t>(weight * first[row] + second[row]);
-        lacking = static_cast<std::int16_t>(lacking | first[row] | second[row]);
-    }
-    return lacking;
-}
-
-// The cells of the rows from … to − 1 from their codes, in one plain loop;
-// kCodeUndecided where a row lacks an answer.
-std::uint8_t cellsFromCodes(const std::uint8_t* __restrict codes, int from, int to,
-                            std::uint8_t* __restrict cells) {
-    std::uint8_t lacking = 0;
-    for (int row = from; row < to; ++row) {
-        cells[row] = codes[row];
-        lacking = static_cast<std::uint8_t>(lacking | codes[row]);
-    }
-    return lacking & fastsine::kCodeUndecided;
-}
-// The same where the codes are the cells already: eight rows at a time.
-std::uint8_t codesLacking(const std::uint8_t* cells, int from, int to) {
-    std::uint64_t lacking = 0;
-    int row = from;
-    for (; row + 8 <= to; row += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, cells + row, sizeof eight);
-        lacking |= eight;
-    }
-    for (; row < to; ++row) lacking |= cells[row];
-    return (lacking & 0x1010101010101010) != 0 ? fastsine::kCodeUndecided : 0;
-}
-
-// Whether the fast path's answers of the rows in shaded, as cells, leave any
-// row to point (-1 on the x87's path).
-int cellsFromFastPath(const KColumn& column, SpiralType type, const fastsine::Runs& shaded,
-                      std::uint8_t* cells) {
-    if (column.coded) {
-        int lacking = 0;
-        for (int i = 0; i < shaded.count; ++i) {
-            lacking |= column.codes == cells
-                           ? codesLacking(cells, shaded.from[i], shaded.to[i])
-                           : cellsFromCodes(column.codes, shaded.from[i], shaded.to[i], cells);
-        }
-        return lacking != 0 ? -1 : 0;
-    }
-    const int weight = type == SpiralType::Bernoulli ? 2 : 1;
-    const std::int16_t* first = column.first.answers();
-    const std::int16_t* second = column.second.answers();
-    if (!first || !second) return -1;
-    std::int16_t lacking = 0;
-    for (int i = 0; i < shaded.count; ++i) {
-        lacking = static_cast<std::int16_t>(
-            lacking | cellsFromAnswers(first, second, weight, shaded.from[i], shaded.to[i], cells));
-    }
-    return lacking;
-}
-
-// Whether row y lacks a fast answer.
-bool lacksAnswer(const KColumn& column, int y) {
-    if (column.coded) return (column.codes[y] & fastsine::kCodeUndecided) != 0;
-    return (column.first.answer(y) | column.second.answer(y)) < 0;
-}
-
-// A column's cells, y from 0 on: the rows in shaded as point(y) gives
-// them, from the fast path's answers where it has both (a row it answers is
-// shaded and off the centre); the others 0, as point gives them outside the
-// ring (shaded's runs are in order and apart).
-template <class Point>
-void fillColumn(const KColumn& column, SpiralType type, const fastsine::Runs& shaded, std::uint8_t* cells,
-                int& y, Point&& point) {
-    const bool lacking = cellsFromFastPath(column, type, shaded, cells) < 0;
-    // Then in order: the rows outside, and those without both answers.
-    for (int i = 0; i < shaded.count; ++i) {
-        std::fill(cells + y, cells + shaded.from[i], std::uint8_t{0});
-        for (y = shaded.from[i]; lacking && y < shaded.to[i]; ++y) {
-            if (lacksAnswer(column, y)) cells[y] = point(y);
-        }
-        y = shaded.to[i];
-    }
-    std::fill(cells + y, cells + kLast + 1, std::uint8_t{0});
-    y = kLast + 1;
-}
-
-// What a pass's points share: the gratings, the spiral type, the radial
-// terms and their sign; every column's codes where they were worked out
-// before the pass.
-struct KPass {
-    const Grating& g1;
-    const Grating& g2;
-    SpiralType type;
-    const RadialTerms& terms;
-    Ext sign;
-    std::span<const std::uint8_t> codes;
-};
-
-constexpr std::size_t kCodeRows = kLast + 1;  // a column of the pass's cells
-constexpr std::uint8_t kCentreCode =
-    fastsine::kCodeUndecided | fastsine::kFirstUndecided | fastsine::kSecondUndecided;
-
-// Both gratings' codes of the rows asked (the centre, where the column
-// holds it, left to point).
-void askCodes(KColumn& column, const fastsine::ColumnSines::Column& at,
-              const std::array<fastsine::RadialTerm, 2>& terms, const fastsine::Runs& asked,
-              const std::array<std::int32_t, 2>& n) {
-    using fastsine::ColumnSines;
-    const fastsine::Path path = fastsine::path();
-    const double margin = fastsine::margin();
-    const fastsine::QuadrantRows first = ColumnSines::quadrantRows(at, terms[0], n[0]);
-    const fastsine::QuadrantRows second = ColumnSines::quadrantRows(at, terms[1], n[1]);
-    int count = 0;
-    for (int i = 0; i < asked.count; ++i) {
-        fastsine::quadrantCodes(path, first, second, asked.from[i], asked.to[i], margin, column.own);
-        count += asked.to[i] - asked.from[i];
-    }
-    if (at.t == 0) column.own[kCentre] = kCentreCode;
-    fastsine::countPoints(2 * count);
-    column.codes = column.own;
-    column.coded = true;
-}
-
-// Both gratings' codes of every row of every column of a pass of
-// Bernoulli's spirals over the whole grid on the fast path, before the
-// pass, into its cells (by column x, kCodeRows each), where its fill then
-// replaces only the undecided: a column t > 0 with its mirror −t at once
-// (fastsine::quadrantCodesMirrored), the centre's column alone. Empty
-// where the pass asks each column on its own: the ring's pass, Archimedean
-// spirals, the x87's path, a term that faults, or an n too large for the
-// mirror.
-std::span<const std::uint8_t> codesByMirror(BulkPass<std::uint8_t>& bulk, const KPass& pass, bool ringOnly) {
-    const double sign = pass.sign < 0 ? -1 : 1;
-    const fastsine::RadialTerm first = pass.terms.first.fast(sign), second = pass.terms.second.fast(sign);
-    const Grating &g1 = pass.g1, &g2 = pass.g2;
-    const auto within = [](std::int32_t n) { return std::abs(std::int64_t{n}) <= fastsine::kMirroredMost; };
-    const fastsine::Path path = fastsine::path();
-    if (ringOnly || pass.type != SpiralType::Bernoulli || path == fastsine::Path::X87) return {};
-    if (first.none || second.none || !within(g1.n) || !within(g2.n)) return {};
-    const std::span<std::uint8_t> codes = bulk.cells();
-    const double margin = fastsine::margin();
-    const PolarTable& table = PolarTable::get();
-    DrawPool::shared().run(kCentre + 1, [&](int t) {
-        using fastsine::ColumnSines;
-        const ColumnSines::Column at{t, -kCentre, kLast + 1, table.thetaColumn(t)};
-        const fastsine::QuadrantRows rows1 = ColumnSines::quadrantRows(at, first, g1.n);
-        const fastsine::QuadrantRows rows2 = ColumnSines::quadrantRows(at, second, g2.n);
-        std::uint8_t* column = &codes[static_cast<std::size_t>(kCentre + t) * kCodeRows];
-        if (t == 0) {
-            fastsine::quadrantCodes(path, rows1, rows2, 0, kLast + 1, margin, column);
-            column[kCentre] = kCentreCode;
-            fastsine::countPoints(2 * kLast);
-            return;
-        }
-        std::uint8_t* mirrored = &codes[static_cast<std::size_t>(kCentre - t) * kCodeRows];
-        fastsine::quadrantCodesMirrored(path, rows1, rows2, 0, kLast + 1, margin, column, mirrored, kLast);
-        fastsine::countPoints(4 * (kLast + 1));
-    });
-    return codes;
-}
-
-// The column's sines for the rows in shaded, off the centre.
-void prepareColumn(KColumn& column, const KPass& pass, int x, const fastsine::Runs& shaded) {
-    const PolarTable& table = PolarTable::get();
-    const int t = x - kCentre;
-    // Row y at u = y − kCentre, its θ at y − kCentre + kReach = y.
-    const fastsine::ColumnSines::Column at{t, -kCentre, kLast + 1, table.thetaColumn(t)};
-    const fastsine::Runs asked = t == 0 ? shaded.without(kCentre) : shaded;  // off the centre
-    // The second pass's terms are the first's negated (kDraw).
-    const double sign = pass.sign < 0 ? -1 : 1;
-    const RadialTerms& terms = pass.terms;
-    if (!pass.codes.empty()) {
-        column.codes = &pass.codes[static_cast<std::size_t>(x) * kCodeRows];
-        column.coded = true;
-        return;
-    }
-    if (pass.type == SpiralType::Bernoulli) {
-        const fastsine::RadialTerm first = terms.first.fast(sign), second = terms.second.fast(sign);
-        if (fastsine::path() != fastsine::Path::X87 && !first.none && !second.none) {
-            askCodes(column, at, {first, second}, asked, {pass.g1.n, pass.g2.n});
-            return;
-        }
-        column.first.lights(at, first, asked, pass.g1.n);
-        column.second.lights(at, second, asked, pass.g2.n);
-    } else {
-        column.first.levels(at, terms.first.fast(sign), asked, pass.g1.n, 127);
-        column.second.levels(at, terms.second.fast(sign), asked, pass.g2.n, 127, true);
-    }
-}
-
-bool inRingAt(int x, int y, std::int32_t outer, std::int32_t inner) {
-    return inRing(squaresOf(x - kRingCentre, y - kRingCentre), outer, inner);
-}
-
-// The least d in 0 … kFarthest for which holds(d) (kFarthest where none
-// below it does), holds being false and then true as d grows; from a guess.
-constexpr int kFarthest = kLast + 1 - kRingCentre;  // beyond every row's |y − kRingCentre|
-template <class Holds>
-int leastHolding(double guess, Holds&& holds) {
-    int d = guess < 0 ? 0 : guess > kFarthest ? kFarthest : static_cast<int>(guess);
-    while (d > 0 && holds(d - 1)) --d;
-    while (d < kFarthest && !holds(d)) ++d;
-    return d;
-}
-
-// The rows y of column x for which inRingAt(x, y) holds: those whose
-// |y − kRingCentre| is at least above (beyond the inner circle) and below
-// below (inside the outer one), both conditions monotone in |y − kRingCentre|.
-fastsine::Runs ringRows(int x, std::int32_t outer, std::int32_t inner) {
-    const std::int64_t dx = x - kRingCentre;
-    const auto squares = [&](int d) { return dx * dx + std::int64_t{d} * d; };
-    const auto room = [&](std::int32_t radius) {
-        return std::sqrt(std::max(0.0, static_cast<double>(std::int64_t{radius} * radius - dx * dx)));
-    };
-    const int below = leastHolding(room(outer), [&](int d) { return !distanceBelow(squares(d), outer); });
-    const int above = leastHolding(room(inner), [&](int d) { return distanceAbove(squares(d), inner); });
+// The rows of runs within from … from + count − 1.
+fastsine::Runs within(const fastsine::Runs& runs, int from, int count) {
     fastsine::Runs rows;
-    if (above >= below) return rows;
-    const auto clamp = [](int y) { return std::clamp(y, 0, kLast + 1); };
-    if (above == 0) {
-        rows.add(clamp(kRingCentre - below + 1), clamp(kRingCentre + below));
-    } else {
-        rows.add(clamp(kRingCentre - below + 1), clamp(kRingCentre - above + 1));
-        rows.add(clamp(kRingCentre + above), clamp(kRingCentre + below));
-    }
+    for (int i = 0; i < runs.count; ++i)
+        rows.add(std::max(runs.from[i], from), std::min(runs.to[i], from + count));
     return rows;
 }
 
-// The rows a pass shades in column x: all, or the ring's.
-fastsine::Runs shadedRows(int x, bool ringOnly, std::int32_t outer, std::int32_t inner) {
-    if (ringOnly) return ringRows(x, outer, inner);
-    fastsine::Runs all;
-    all.add(0, kLast + 1);
-    return all;
-}
+// The k-based draw's passes on any grid. The first shades every sample.
+// The second negates k and shades the ring about (250, 250): where a pixel
+// is its one sample, only the ring's samples, the others keeping the first
+// pass's colour; where a pixel is the mean of several, every sample of a
+// column that may meet the ring, each outside it shaded again under the
+// first pass's k, as the mean takes it.
+//
+// A sample's cell comes from the fast path's answers where it has both
+// gratings' (a code per row for Bernoulli's spirals, the levels for
+// Archimedean ones), for every row of a chunk in one plain loop; the rows
+// it leaves then on the x87 as kShade, in order. The second pass's radial
+// terms are the first's negated (kDraw).
+class KShader {
+public:
+    using Cell = std::uint8_t;
 
-// A pass shaded; the first, which writes every point, also written. It
-// meets no fault past the first point: where nothing watches the progress,
-// the pool writes its pixels as it shades.
-template <class Prepare, class Fill, class ColourOf>
-void shadePass(BulkPass<std::uint8_t>& pass, Surface& surface, Picture& picture, bool ringOnly,
-               Prepare& prepare, Fill& fill, ColourOf& colourOf) {
-    if (!ringOnly && !picture.watched()) {
-        pass.shadeAndWrite<KColumn>(surface, picture, prepare, fill, colourOf);
-        return;
+    // ring: the second pass's, or null for the first pass.
+    KShader(const KParameters& parameters, SpiralType type, const PolarTerms& terms, const Palette& palette,
+            const Ring* ring, std::span<const std::uint8_t> everyColumnsCodes)
+        : parameters_(parameters),
+          logarithmic_(type == SpiralType::Bernoulli),
+          terms_(terms),
+          grid_(terms.grid()),
+          palette_(palette),
+          ring_(ring),
+          everyColumnsCodes_(everyColumnsCodes) {}
+
+    ColumnEnd shade(int j, Cell* cells) const {
+        const auto all = [](int from, int count) {
+            fastsine::Runs rows;
+            rows.add(from, from + count);
+            return rows;
+        };
+        if (!ring_) return shadeRows(j, 1, cells, all);
+        std::fill(cells + grid_.first(), cells + grid_.end(), kKeepCell);
+        if (grid_.supersample() == 1) {
+            const fastsine::Runs ring = ring_->rows(j);
+            return shadeRows(j, -1, cells, [&](int from, int count) { return within(ring, from, count); });
+        }
+        if (!ring_->mayMeet(grid_.pixelOf(j))) return {grid_.end()};
+        return shadeBothWays(j, cells);
     }
-    pass.shadeColumns<KColumn>(prepare, fill);
-    if (!ringOnly)
-        pass.commit(
-            surface, picture, [](int, int) { return true; }, colourOf);
-}
+    std::uint32_t shown(Cell cell) const { return palette_[cell]; }
+    // Past the first point of each pass (kDraw) no sample faults.
+    bool faultless() const { return true; }
+    bool keeps() const { return ring_ != nullptr; }
+
+private:
+    // Column j chunk by chunk, the rows wanted(from, count) of each, under
+    // the first pass's k (sign 1) or its negation (−1).
+    template <class Wanted>
+    ColumnEnd shadeRows(int j, double sign, Cell* cells, Wanted&& wanted) const {
+        for (int from = grid_.first(); from < grid_.end(); from += terms_.chunkRows()) {
+            const int count = std::min(terms_.chunkRows(), grid_.end() - from);
+            const ColumnEnd end = shadeChunk(j, from, count, sign, wanted(from, count), cells + from);
+            if (end.fault != Fault::None) return end;
+        }
+        return {grid_.end()};
+    }
+
+    // Each sample twice, under the negated k and under the first pass's,
+    // the second pass's cell where the sample lies in the ring.
+    ColumnEnd shadeBothWays(int j, Cell* cells) const {
+        alignas(32) Cell first[PolarTerms::kChunkRows];
+        for (int from = grid_.first(); from < grid_.end(); from += terms_.chunkRows()) {
+            const int count = std::min(terms_.chunkRows(), grid_.end() - from);
+            fastsine::Runs rows;
+            rows.add(from, from + count);
+            ColumnEnd end = shadeChunk(j, from, count, -1, rows, cells + from);
+            if (end.fault != Fault::None) return end;
+            end = shadeChunk(j, from, count, 1, rows, first);
+            if (end.fault != Fault::None) return end;
+            for (int y = 0; y < count; ++y) {
+                if (!ring_->holds(j, from + y)) cells[from + y] = first[y];
+            }
+        }
+        return {grid_.end()};
+    }
+
+    // The wanted rows of rows from … from + count − 1 of column j into
+    // out[row − from]: first every row from the fast path's answers, then
+    // in order the centre's and those the answers leave, on the x87.
+    ColumnEnd shadeChunk(int j, int from, int count, double sign, const fastsine::Runs& wanted,
+                         Cell* out) const {
+        PolarTerms::Chunk chunk;
+        terms_.begin(chunk, j, from, count, sign);
+        const fastsine::Runs asked =
+            j == grid_.centreSample() ? wanted.without(grid_.centreSample()) : wanted;
+        alignas(32) std::uint8_t codes[PolarTerms::kChunkRows];
+        alignas(32) std::int16_t first[PolarTerms::kChunkRows], second[PolarTerms::kChunkRows];
+        bool lacking = true;
+        if (logarithmic_) {
+            codesOf(chunk, asked, codes);
+            lacking = cellsFromCodes(codes, chunk, wanted, out);
+        } else {
+            terms_.answers(chunk, 0, kLevels, asked, first);
+            terms_.answers(chunk, 1, kMirroredLevels, asked, second);
+            lacking = cellsFromLevels(first, second, chunk, wanted, out);
+        }
+        if (!lacking) return {from + count};
+        return fromX87(j, from, count, sign, wanted, codes, first, second, out);
+    }
+
+    // The wanted rows the answers leave, in order, on the x87.
+    ColumnEnd fromX87(int j, int from, int count, double sign, const fastsine::Runs& wanted,
+                      const std::uint8_t* codes, const std::int16_t* first, const std::int16_t* second,
+                      Cell* out) const {
+        for (int i = 0; i < wanted.count; ++i) {
+            for (int k = wanted.from[i]; k < wanted.to[i]; ++k) {
+                const auto y = static_cast<std::size_t>(k - from);
+                try {
+                    if (logarithmic_ && (codes[y] & fastsine::kCodeUndecided) != 0) {
+                        out[y] = lightCodeAt(j, k, sign, codes[y]);
+                    } else if (!logarithmic_ && (first[y] | second[y]) < 0) {
+                        out[y] = levelSumAt(j, k, first[y], second[y]);
+                    }
+                } catch (...) {
+                    return {k, currentFault()};
+                }
+            }
+        }
+        return {from + count};
+    }
+
+    // The chunk's codes: from the whole pass's where the grid worked them
+    // out at once, else asked of the fast path.
+    void codesOf(const PolarTerms::Chunk& chunk, const fastsine::Runs& asked, std::uint8_t* codes) const {
+        if (everyColumnsCodes_.empty()) {
+            terms_.codes(chunk, asked, codes);
+            return;
+        }
+        const std::uint8_t* column = &everyColumnsCodes_[static_cast<std::size_t>(chunk.j) *
+                                                         static_cast<std::size_t>(grid_.samples())];
+        std::copy_n(column + chunk.from, chunk.count, codes);
+    }
+
+    // Cells from both gratings' codes in one plain loop; whether a wanted
+    // row lacks one (the centre's code is never decided).
+    static bool cellsFromCodes(const std::uint8_t* __restrict codes, const PolarTerms::Chunk& chunk,
+                               const fastsine::Runs& wanted, Cell* __restrict out) {
+        std::uint8_t lacking = 0;
+        for (int i = 0; i < wanted.count; ++i) {
+            for (int y = wanted.from[i] - chunk.from; y < wanted.to[i] - chunk.from; ++y) {
+                out[y] = codes[y];
+                lacking = static_cast<std::uint8_t>(lacking | codes[y]);
+            }
+        }
+        return (lacking & fastsine::kCodeUndecided) != 0;
+    }
+
+    // The sums of both gratings' levels in one plain loop; whether a wanted
+    // row lacks one.
+    static bool cellsFromLevels(const std::int16_t* __restrict first, const std::int16_t* __restrict second,
+                                const PolarTerms::Chunk& chunk, const fastsine::Runs& wanted,
+                                Cell* __restrict out) {
+        std::int16_t lacking = 0;
+        for (int i = 0; i < wanted.count; ++i) {
+            for (int y = wanted.from[i] - chunk.from; y < wanted.to[i] - chunk.from; ++y) {
+                out[y] = static_cast<Cell>(first[y] + second[y]);
+                lacking = static_cast<std::int16_t>(lacking | first[y] | second[y]);
+            }
+        }
+        return lacking < 0;
+    }
+
+    // Grating g's x87 sine at sample (j, k), under k times sign.
+    Ext sineAt(int g, double sign, const SamplePoint& p) const {
+        const Grating& grating = g == 0 ? parameters_.g1 : parameters_.g2;
+        const Ext term = terms_.term(g, p);
+        // × sign, exactly: the negation where it is −1.
+        return Sin(sineArgument(grating, sign < 0 ? -term : term, p.theta));
+    }
+
+    // Bernoulli's spirals: a row's cell from its code, a grating the code
+    // leaves undecided (or never asked) on the x87; the centre's.
+    Cell lightCodeAt(int j, int k, double sign, std::uint8_t code) const {
+        const SamplePoint p = terms_.point(j, k);
+        if (p.centre()) return kCentreCell;
+        const auto light = [&](int g, std::uint8_t undecided, std::uint8_t bit) {
+            if ((code & undecided) == 0) return (code & bit) != 0;
+            return fallbackLight(sineAt(g, sign, p) + 1, terms_.fast());
+        };
+        const bool light1 = light(0, fastsine::kFirstUndecided, 2),
+                   light2 = light(1, fastsine::kSecondUndecided, 1);
+        return static_cast<Cell>((light1 ? 2 : 0) + (light2 ? 1 : 0));
+    }
+
+    // Archimedean spirals: the sum of both levels, a level the fast path
+    // leaves on the x87 (counted where it was undecided); the centre's 0.
+    // k takes no part, so the second pass never runs this.
+    Cell levelSumAt(int j, int k, std::int16_t first, std::int16_t second) const {
+        const SamplePoint p = terms_.point(j, k);
+        if (p.centre()) return 0;
+        const auto level = [&](int g, std::int16_t answer, bool mirrored) -> std::int32_t {
+            if (answer >= 0) return answer;
+            const Ext sine = sineAt(g, 1, p);
+            return fallbackLevel(mirrored ? mirroredValue(sine) : levelValue(sine, 127), answer);
+        };
+        return static_cast<Cell>(add32(level(0, first, false), level(1, second, true)));
+    }
+
+    static constexpr Ask kLevels{Ask::kLevel, 63.5, false, nullptr};
+    static constexpr Ask kMirroredLevels{Ask::kLevel, 63.5, true, nullptr};
+
+    const KParameters& parameters_;
+    bool logarithmic_;
+    const PolarTerms& terms_;
+    const Grid& grid_;
+    const Palette& palette_;
+    const Ring* ring_;
+    std::span<const std::uint8_t> everyColumnsCodes_;
+};
 
 }  // namespace
 
@@ -401,24 +408,24 @@ std::int32_t pick(const KLevels& levels, bool light1, bool light2) {
 std::int32_t kShade(const Grating& g1, const Grating& g2, const KLevels& levels, SpiralType type, double r,
                     double theta) {
     if (type == SpiralType::Bernoulli) {
-        const bool light1 = light(g1, logarithmicTerm(g1, r), theta);
-        const bool light2 = light(g2, logarithmicTerm(g2, r), theta);
+        const bool light1 = isLight(g1, logarithmicTerm(g1, r), theta);
+        const bool light2 = isLight(g2, logarithmicTerm(g2, r), theta);
         return pick(levels, light1, light2);
     }
     const std::int32_t first = sineLevel(g1, archimedeanTerm(g1, r), theta, 127);
     return add32(first, mirroredLevel(g2, archimedeanTerm(g2, r), theta));
 }
 
-// The passes are computed in bulk (BulkPass) and committed in walk order.
+// The passes are computed in bulk (Pass) and committed in walk order.
 //
 // Every fault the shading rule can meet depends only on a, k and the spiral
 // type, never on the point (the argument is in render/numeric/grating.h; the
 // mirrored level is a Round on 0 … 127 too). So a pass that faults does so
-// at its first point, (0, 0), and the rule itself is run there first: a
-// fault then leaves the pass before anything is written, and a pass that
-// gets past it meets no fault at all. The second pass negates k, which
-// changes none of these conditions; so computing only the points inside its
-// ring hides nothing.
+// at its first point, and the rule itself is run there first: a fault then
+// leaves the pass before anything is written, and a pass that gets past it
+// meets no fault at all. The second pass negates k, which changes none of
+// these conditions; so computing only the points inside its ring hides
+// nothing.
 //
 // The second pass's radial terms are the first pass's negated, exactly and
 // with the same faults. For Archimedean spirals they are r / a, without k.
@@ -434,56 +441,39 @@ void kDraw(Drawing& drawing) {
     surface.setPenClear();
 
     KParameters parameters = kPrepare(drawing.panel);
-    Grating& g1 = parameters.g1;
-    Grating& g2 = parameters.g2;
-    const std::int32_t outer = parameters.outer;
-    const std::int32_t inner = parameters.inner;
-    const KLevels& levels = parameters.levels;
-
     const SpiralType type = drawing.spiralType;
-    const PolarTable& table = PolarTable::get();
-    const GridPoint firstPoint = polarPoint(-kCentre, -kCentre);
-    const auto shadeFirstPoint = [&] {
-        atPoint({0, 0}, [&] { kShade(g1, g2, levels, type, firstPoint.r, firstPoint.theta); });
+    const Grid grid(picture.sampling(), kFigureGrid);
+    const GridPoint firstPoint = grid.point(0, 0);
+    const auto shadeFirstPoint = [&](const Grating& g1, const Grating& g2) {
+        if (firstPoint.r == 0) return;
+        atPoint({0, 0}, [&] { kShade(g1, g2, parameters.levels, type, firstPoint.r, firstPoint.theta); });
     };
+    shadeFirstPoint(parameters.g1, parameters.g2);
 
-    shadeFirstPoint();
     Scratch scratch;
-    const RadialTerms terms = workOutRadialTerms(scratch, g1, g2, type);
-    const Palette palette = paletteOf(levels, type);
-    const auto colourOf = [&](std::uint8_t cell) { return palette[cell]; };
-    BulkPass<std::uint8_t> pass(kLast + 1, scratch);
-    const auto shade = [&](Ext sign, bool ringOnly) {
-        const std::span<const std::uint8_t> codes =
-            codesByMirror(pass, {g1, g2, type, terms, sign, {}}, ringOnly);
-        const auto prepare = [&](int x, KColumn& column) {
-            column.shaded = shadedRows(x, ringOnly, outer, inner);
-            prepareColumn(column, {g1, g2, type, terms, sign, codes}, x, column.shaded);
-        };
-        const auto point = [&](const KColumn& column, int x, int y) -> std::uint8_t {
-            if (ringOnly && !inRingAt(x, y, outer, inner)) return 0;
-            const int t = x - kCentre, u = y - kCentre;
-            const std::int32_t slot = table.slot(t, u);
-            if (slot == 0) return type == SpiralType::Bernoulli ? kCentreCell : 0;  // the centre
-            return bulkCell(g1, g2, type, terms, sign, slot, table.thetaColumn(t)[u + PolarTable::kReach],
-                            column, y);
-        };
-        const auto fill = [&](const KColumn& column, int x, std::uint8_t* cells, int& y) {
-            fillColumn(column, type, column.shaded, cells, y, [&](int row) { return point(column, x, row); });
-        };
-        shadePass(pass, surface, picture, ringOnly, prepare, fill, colourOf);
-    };
+    const std::array<TermRule, 2> rules = termRulesOf(type);
+    const std::array<Grating, 2> gratings{parameters.g1, parameters.g2};
+    const PolarTerms terms(scratch, grid, gratings, rules);
+    const Palette palette = paletteOf(parameters.levels, type);
+    // Bernoulli's spirals take both gratings' decisions at once, a code per
+    // row: on the window's grid every column's before the pass.
+    const std::span<const std::uint8_t> codes =
+        type == SpiralType::Bernoulli ? terms.everyColumnsCodes(scratch, 1) : std::span<const std::uint8_t>{};
+    runPass(picture, grid, KShader(parameters, type, terms, palette, nullptr, codes), scratch);
 
-    shade(1, false);
-
-    g1.k = -g1.k;
-    g2.k = -g2.k;
-    shadeFirstPoint();
-    // k takes no part in the Archimedean rule: the second pass's colours
-    // are the first's, and only the ring's points are written again.
-    if (type == SpiralType::Bernoulli) shade(-1, true);
-    pass.commitRows(
-        surface, picture, [&](int x) { return ringRows(x, outer, inner); }, colourOf);
+    Grating negated1 = parameters.g1, negated2 = parameters.g2;
+    negated1.k = -negated1.k;
+    negated2.k = -negated2.k;
+    shadeFirstPoint(negated1, negated2);
+    // k takes no part in the Archimedean rule, and an empty ring takes no
+    // point: then the second pass changes no pixel.
+    if (type == SpiralType::Bernoulli && !ringEmpty(parameters.outer, parameters.inner)) {
+        const Ring ring(grid, parameters.outer, parameters.inner);
+        runPass(picture, grid, KShader(parameters, type, terms, palette, &ring, {}), scratch);
+    } else {
+        for (int i = 0; i < grid.pixels(); ++i) picture.setProgress(i);
+        picture.setProgress(0);
+    }
     surface.convertTo24Bit();
 }
 

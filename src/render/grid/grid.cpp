@@ -12,9 +12,13 @@ Grid::Grid(const Sampling& sampling, GridShape shape)
         for (int j = 0; j <= shape.last; ++j) offsets_[static_cast<std::size_t>(j)] = j - shape.centre;
         first_ = 0;
         end_ = shape.last + 1;
+        centreSample_ = shape.centre;
         return;
     }
     offsets_ = offsetsAbout(shape.centre);
+    for (int j = 0; j < samples(); ++j) {
+        if (offsets_[static_cast<std::size_t>(j)] == 0) centreSample_ = j;
+    }
     first_ = 0;
     end_ = samples();
     if (shape.covers) return;

@@ -80,6 +80,9 @@ public:
     // Whether output column i has a sample within: then its progress position is i.
     bool visits(int i) const { return i * supersample_ < end_ && (i + 1) * supersample_ > first_; }
 
+    // The sample column (and row) on the centre, offset 0; −1 where none is.
+    int centreSample() const { return centreSample_; }
+
     // r and θ of sample (j, k) on the x87.
     GridPoint point(int j, int k) const { return polarPoint(offset(j), offset(k)); }
 
@@ -90,6 +93,7 @@ private:
     int supersample_;
     std::vector<double> offsets_;
     int first_ = 0, end_ = 0;
+    int centreSample_ = -1;
 };
 
 }  // namespace kestrune

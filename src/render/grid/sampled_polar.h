@@ -1,7 +1,8 @@
 // θ and the radial terms of a figure's samples as the fast path takes them
-// (fast_sine_budget.h states their slack from the x87's): the sines' arguments of
-// the draws at any size (sampled_draws.cpp). Where the fast path leaves a
-// sample to the x87, the draw works out its r, θ and terms on the x87 then.
+// (fast_sine_budget.h states their slack from the x87's): the sines'
+// arguments of the draws on every grid but the window's (polar_terms.h).
+// Where the fast path leaves a sample to the x87, the draw works out its r,
+// θ and terms on the x87 then.
 //
 // A sample's terms depend on |t| and |u| alone, and the fine grid's column
 // and row offsets are the same numbers (about the same centre); where N × S

@@ -19,7 +19,7 @@
 #include "render/fastpath/fast_sine.h"
 #include "render/grid/polar_table.h"
 #include "render/numeric/grating.h"
-#include "render/pass/bulk_pass.h"
+#include "render/pass/captured.h"
 #include "render/pass/workspace.h"
 
 namespace kestrune {

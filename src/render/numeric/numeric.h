@@ -136,11 +136,14 @@ inline Ext Mul(Ext v, Ext w) {
 }
 
 // Nearest integer, ties to even, as a 64-bit integer.
-inline std::int64_t Round(Ext v) {
-    const Ext r = x87::frndint(v);
+// An integral value as Round gives it: the invalid-operation fault outside
+// the 64-bit range.
+inline std::int64_t integerOf(Ext r) {
     if (!(r >= -0x1p63L && r < 0x1p63L)) throw EInvalidOp();
     return x87::fistp(r);
 }
+
+inline std::int64_t Round(Ext v) { return integerOf(x87::frndint(v)); }
 
 // The low 32 bits, read as a signed number.
 inline std::int32_t low32(std::int64_t v) {

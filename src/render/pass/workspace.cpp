@@ -18,14 +18,19 @@ Workspace& Workspace::ofThisThread() {
 }
 
 void* Scratch::takeBytes(std::size_t bytes) {
-    const std::size_t at = (workspace_.used_ + kAlignment - 1) / kAlignment * kAlignment;
-    if (at > workspace_.block_.size() || bytes > workspace_.block_.size() - at) throw std::bad_alloc();
-    workspace_.used_ = at + bytes;
+    if (!workspace_) {
+        workspace_ = &Workspace::ofThisThread();
+        start_ = workspace_->used_;
+    }
+    Workspace& workspace = *workspace_;
+    const std::size_t at = (workspace.used_ + kAlignment - 1) / kAlignment * kAlignment;
+    if (at > workspace.block_.size() || bytes > workspace.block_.size() - at) throw std::bad_alloc();
+    workspace.used_ = at + bytes;
 #ifdef KESTRUNE_ASAN
     owned_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
     return owned_.back().get();
 #else
-    return workspace_.block_.data() + at;
+    return workspace.block_.data() + at;
 #endif
 }
 

@@ -35,11 +35,15 @@ private:
 
 // Arrays taken from a workspace for as long as the Scratch lives. Scratches
 // on one workspace nest: take nothing from one while a later one lives.
+// A scratch made without a workspace takes the calling thread's at its
+// first array: a draw that takes none (a figure at another size) maps none.
 class Scratch {
 public:
-    Scratch() : Scratch(Workspace::ofThisThread()) {}
-    explicit Scratch(Workspace& workspace) : workspace_(workspace), start_(workspace.used_) {}
-    ~Scratch() { workspace_.used_ = start_; }
+    Scratch() = default;
+    explicit Scratch(Workspace& workspace) : workspace_(&workspace), start_(workspace.used_) {}
+    ~Scratch() {
+        if (workspace_) workspace_->used_ = start_;
+    }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
@@ -54,8 +58,8 @@ public:
 private:
     void* takeBytes(std::size_t bytes);
 
-    Workspace& workspace_;
-    std::size_t start_;
+    Workspace* workspace_ = nullptr;
+    std::size_t start_ = 0;
 #ifdef KESTRUNE_ASAN
     // One heap block per array, so that the sanitizer knows each one's bounds.
     std::vector<std::unique_ptr<std::byte[]>> owned_;

@@ -48,6 +48,14 @@ public:
         }
     }
 
+    // A pixel as shown (0xFFRRGGBB), within 0 … side − 1: what write gives
+    // its colour value, the mean of one sample.
+    void writeShown(int x, int y, std::uint32_t shownPixel) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x);
+        pixels()[at] = shownPixel;
+        if (!deep_.empty()) setDeep(at, shownPixel);
+    }
     // A pixel of a supersampled figure: its shown bytes (0xFFRRGGBB) and, on
     // a deep surface, its 16-bit red, green and blue.
     void writeAveraged(int x, int y, std::uint32_t shownPixel, const std::array<std::uint16_t, 3>& deepRgb) {

@@ -1,3 +1,5 @@
+#include "render/pass/pass.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_table.h"
 #include "render/numeric/numeric.h"
-#include "render/pass/bulk_pass.h"
+#include "render/pass/captured.h"
 #include "render/pass/draw_pool.h"
 #include "throw_message.h"
 
@@ -179,19 +182,50 @@ TEST(DrawPool, PassesOnTheLowestIndexThatThrew) {
     }
 }
 
+// A shader from a function of the point, (sample column, row): its cell,
+// or the fault it throws; a cell shows shownOf(cell), kKeep keeping its
+// pixel's colour.
+template <class CellType, class Point>
+struct PointShader {
+    using Cell = CellType;
+    const Grid& grid;
+    Point point;
+    std::uint32_t (*shownOf)(Cell);
+
+    ColumnEnd shade(int j, Cell* cells) const {
+        int k = grid.first();
+        try {
+            for (; k < grid.end(); ++k) cells[k] = point(j, k);
+        } catch (...) {
+            return {k, currentFault()};
+        }
+        return {grid.end()};
+    }
+    std::uint32_t shown(Cell cell) const { return shownOf(cell); }
+    bool faultless() const { return false; }
+    bool keeps() const { return true; }
+};
+
+template <class Cell, class Point>
+void runPointPass(Picture& picture, const Grid& grid, Point point, std::uint32_t (*shownOf)(Cell)) {
+    Scratch scratch;
+    runPass(picture, grid, PointShader<Cell, Point>{grid, point, shownOf}, scratch);
+}
+
 // A point that throws something other than an arithmetic fault is no part
 // of the figure's definition: it leaves the pass on the calling thread.
-TEST(BulkPass, PassesOnWhatIsNoFault) {
-    Scratch scratch;
-    BulkPass<int> pass(513, scratch);
-    EXPECT_THROW_MESSAGE(pass.shade([](int x, int y) {
+TEST(Pass, PassesOnWhatIsNoFault) {
+    Picture picture;
+    const Grid grid(picture.sampling(), kFigureGrid);
+    const auto point = [](int x, int y) {
         if (x == 300 && y == 7) throw std::runtime_error("no fault");
         return x;
-    }),
+    };
+    EXPECT_THROW_MESSAGE(runPointPass<int>(picture, grid, point, [](int c) { return Surface::shown(c); }),
                          std::runtime_error, "no fault");
 }
 
-TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
+TEST(Pass, CommitStopsAtTheFirstFaultInWalkOrder) {
     Picture picture;
     Surface& surface = picture.access();
     std::vector<int> progress;
@@ -199,18 +233,18 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
     picture.setProgress(9);
     progress.clear();
 
-    Scratch scratch;
-    BulkPass<std::uint8_t> pass(6, scratch);
-    pass.shade([](int x, int y) -> std::uint8_t {
+    const Grid grid(picture.sampling(), kFigureGrid);
+    // Odd points keep their colour; later columns fault at earlier rows.
+    const auto point = [](int x, int y) -> std::uint8_t {
         if ((x == 2 && y == 3) || (x == 3 && y == 0) || (x == 5 && y == 1)) throw EZeroDivide();
         if (x == 4 && y == 0) throw EInvalidOp();
-        return static_cast<std::uint8_t>(x * 10 + y);
-    });
-    const auto colourOf = [](std::uint8_t cell) { return Colour{cell} * 1000; };
+        return (x + y) % 2 == 0 ? static_cast<std::uint8_t>(x * 10 + y) : std::uint8_t{255};
+    };
+    const auto shownOf = [](std::uint8_t cell) {
+        return cell == 255 ? kKeep : Surface::shown(Colour{cell} * 1000);
+    };
     EXPECT_THROW_MESSAGE(
-        pass.commit(
-            surface, picture, [](int x, int y) { return (x + y) % 2 == 0; }, colourOf),
-        EZeroDivide, "0 による浮動小数点数除算",
+        runPointPass<std::uint8_t>(picture, grid, point, +shownOf), EZeroDivide, "0 による浮動小数点数除算",
         ::testing::Property("point", &Exception::point, ::testing::Optional(GridIndex{2, 3})));
     for (int x = 0; x < 6; ++x) {
         for (int y = 0; y < 6; ++y) {
@@ -222,16 +256,15 @@ TEST(BulkPass, CommitStopsAtTheFirstFaultInWalkOrder) {
     EXPECT_EQ(progress, (std::vector<int>{0, 1}));
 }
 
-TEST(BulkPass, CompletePassEndsWithProgressZero) {
+TEST(Pass, CompletePassEndsWithProgressZero) {
     Picture picture;
     Surface& surface = picture.access();
     std::vector<int> progress;
     picture.onProgress([&](int p) { progress.push_back(p); });
-    Scratch scratch;
-    BulkPass<Colour> pass(513, scratch);
-    pass.shade([](int x, int y) -> Colour { return x ^ y; });
-    pass.commit(
-        surface, picture, [](int, int) { return true; }, [](Colour c) { return c; });
+    const Grid grid(picture.sampling(), kFigureGrid);
+    runPointPass<Colour>(
+        picture, grid, [](int x, int y) -> Colour { return x ^ y; },
+        [](Colour c) { return Surface::shown(c); });
     ASSERT_EQ(progress.size(), 514u);
     for (int x = 0; x <= 512; ++x) ASSERT_EQ(progress[static_cast<std::size_t>(x)], x);
     EXPECT_EQ(progress.back(), 0);

@@ -1,4 +1,4 @@
-#include "render/pass/bulk_pass.h"
+#include "render/pass/captured.h"
 
 #include <exception>
 
