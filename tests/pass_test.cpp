@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "render/grid/grid.h"
@@ -269,6 +270,72 @@ TEST(Pass, CompletePassEndsWithProgressZero) {
     for (int x = 0; x <= 512; ++x) ASSERT_EQ(progress[static_cast<std::size_t>(x)], x);
     EXPECT_EQ(progress.back(), 0);
     EXPECT_EQ(surface.pixel(511, 3), Surface::shown(511 ^ 3));
+}
+
+// With S samples a pixel a fault leaves the pixels whose samples all came
+// before it: none of the output column where an earlier sample column
+// faults, those above the faulting row's pixel where its last one does.
+TEST(Pass, ASampledFaultLeavesThePixelsDoneBeforeIt) {
+    const Sampling sampling{16, 2, Averaging::Encoded, 8};
+    for (const auto& [column, row, written] : {std::tuple{5, 7, 3}, std::tuple{4, 7, 0}}) {
+        Picture picture(sampling);
+        std::vector<int> progress;
+        picture.onProgress([&](int p) { progress.push_back(p); });
+        const Grid grid(sampling, kFigureGrid);
+        const int faultColumn = column, faultRow = row;
+        const auto point = [&](int j, int k) -> std::uint8_t {
+            if (j == faultColumn && k == faultRow) throw EOverflow();
+            return 7;
+        };
+        EXPECT_THROW_MESSAGE(
+            runPointPass<std::uint8_t>(picture, grid, point,
+                                       [](std::uint8_t c) { return Surface::shown(gray(c)); }),
+            EOverflow, "浮動小数点数のオーバーフロー",
+            ::testing::Property("point", &Exception::point, ::testing::Optional(GridIndex{2, 3})));
+        const Surface& surface = *picture.surface();
+        for (int y = 0; y < 16; ++y) {
+            EXPECT_EQ(surface.pixel(1, y), Surface::shown(gray(7))) << y;
+            EXPECT_EQ(surface.pixel(2, y), Surface::shown(y < written ? gray(7) : kWhite))
+                << column << "," << y;
+        }
+        EXPECT_EQ(progress, (std::vector<int>{0, 1}));
+    }
+}
+
+// Where the samples lie: the window's grid at the integers, one sample a
+// pixel, every column visited; a finer one at the sample offsets, the
+// p-based figure's only within 0 … 500 of the 512-pixel scale.
+TEST(Grid, SaysWhereItsSamplesLieAndWhichColumnsSetTheProgress) {
+    const Grid window(Sampling{}, kFigureGrid), windowP(Sampling{}, kPGrid);
+    EXPECT_TRUE(window.integral());
+    EXPECT_EQ(window.samples(), 513);
+    EXPECT_EQ(window.pixels(), 513);
+    EXPECT_EQ(window.offset(0), -256);
+    EXPECT_EQ(window.centreSample(), 256);
+    EXPECT_EQ(windowP.samples(), 501);
+    EXPECT_EQ(windowP.offset(500), 250);
+    EXPECT_TRUE(window.visits(512) && windowP.visits(500));
+
+    // sampleOffset's at 512 × 1 are the integers, one column short of the window's.
+    const Sampling plain{512, 1, Averaging::Linear, 8};
+    for (int j = 0; j < 512; ++j) ASSERT_EQ(sampleOffset(plain, j, 256), window.offset(j)) << j;
+
+    const Grid fine(Sampling{1024, 2, Averaging::Linear, 8}, kPGrid);
+    EXPECT_FALSE(fine.integral());
+    EXPECT_EQ(fine.samples(), 2048);
+    EXPECT_EQ(fine.pixels(), 1024);
+    EXPECT_EQ(fine.pixelOf(5), 2);
+    EXPECT_EQ(fine.centreSample(), -1);  // 2048 is 512 times an even number
+    for (int j = 0; j < fine.samples(); ++j)
+        ASSERT_EQ(fine.within(j), sampleWithin(fine.sampling(), j, 500)) << j;
+    EXPECT_FALSE(fine.within(0));
+    EXPECT_FALSE(fine.visits(fine.pixels() - 1));
+    EXPECT_TRUE(fine.visits(fine.pixelOf(fine.first())));
+
+    const Grid half(Sampling{256, 2, Averaging::Linear, 8}, kFigureGrid);
+    EXPECT_EQ(half.centreSample(), 256);  // 512 × 1: the centre on a sample
+    EXPECT_EQ(half.offset(256), 0);
+    EXPECT_TRUE(half.within(0) && half.visits(0));  // covering the surface: every sample
 }
 
 TEST(Captured, KeepsTheFaultOfEachTerm) {

@@ -268,15 +268,22 @@ private:
     // shown rows' colours from the answers in one plain loop; whether they
     // decide every shown row.
     bool fromAnswers(const phi::Answers& answers, const Runs& shown, int from, int count, Cell* out) const {
-        std::fill(out, out + count, background_);
         bool decided = true;
+        int y = 0;
         for (int i = 0; i < shown.count; ++i) {
-            for (int y = shown.from[i] - from; y < shown.to[i] - from; ++y) {
+            std::fill(out + y, out + (shown.from[i] - from), background_);
+            y = shown.to[i] - from;
+            if constexpr (requires { rule_.fastColours(answers, 0, 0, out); }) {
+                decided = rule_.fastColours(answers, shown.from[i] - from, y, out) && decided;
+                continue;
+            }
+            for (int row = shown.from[i] - from; row < y; ++row) {
                 Colour colour = background_;
-                decided = rule_.fastColour(answers, y, colour) && decided;
-                out[y] = colour;
+                decided = rule_.fastColour(answers, row, colour) && decided;
+                out[row] = colour;
             }
         }
+        std::fill(out + y, out + count, background_);
         return decided;
     }
 

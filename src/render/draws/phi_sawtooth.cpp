@@ -125,7 +125,9 @@ constexpr TermRule kLogarithmic{&logarithmicTerm, fastsine::TermKind::LogRadiusO
 
 SectorSawtooth::SectorSawtooth(Scratch& scratch, const Grid& grid, const PhiParams& params,
                                const std::int16_t* reach)
-    : g2_(params.g2), terms_(scratch, grid, {&g2_, 1}, {&kLogarithmic, 1}, reach) {
+    : g2_(params.g2),
+      terms_(scratch, grid, {&g2_, 1}, {&kLogarithmic, 1}, reach),
+      exactAngles_(grid.integral()) {
     const std::array<std::int32_t, 2> range = terms_.shiftedRange();
     leastAngle_ = range[0];
     const Captured<std::int64_t> period = capture([&] { return sawtoothPeriod(params.g1.n); });

@@ -84,6 +84,34 @@ public:
         return true;
     }
 
+    // fastColour for the rows from … to − 1 in one plain loop, the tables'
+    // addresses held in locals: whether it gave every one (where it does
+    // not, the rows it left are worked out again one by one).
+    bool fastColours(const Answers& answers, int from, int to, Colour* out) const {
+        if (!tablesFree_) return false;
+        const std::int16_t* __restrict upper = answers.second;
+        const std::uint16_t* __restrict angles = answers.angle;
+        const std::int16_t* __restrict byAngle = byAngle_.data();
+        const Colour* __restrict colours = colours_.data();
+        const std::int32_t least = leastAngle_;
+        int answered = 0;  // negative once a row lacks an answer or its angle
+        if (exactAngles_) {
+            for (int y = from; y < to; ++y) {
+                answered |= upper[y];
+                const auto at = static_cast<std::size_t>(angles[y] - least);
+                out[y] = colours[static_cast<std::size_t>(byAngle[at] + (upper[y] > 0 ? 1 : 0))];
+            }
+            return answered >= 0;
+        }
+        for (int y = from; y < to; ++y) {
+            const int angle = angles[y];
+            answered |= upper[y] | (angle - 1);  // an undecided angle is 0
+            const auto at = static_cast<std::size_t>(angle == 0 ? 0 : angle - least);
+            out[y] = colours[static_cast<std::size_t>(byAngle[at] + (upper[y] > 0 ? 1 : 0))];
+        }
+        return answered >= 0;
+    }
+
     Colour shade(const SamplePoint& p, const Answers& answers, int y) const {
         const std::size_t at = offsetAt(terms_.shiftedAngleAt(p));
         return gray(luminance_.get(2 * at + (upper(p, answers, y) ? 1 : 0)));
@@ -118,6 +146,7 @@ private:
 
     Grating g2_;
     PolarTerms terms_;  // grating 2's alone
+    bool exactAngles_;  // the table's, on the integral grid: never undecided
     std::int32_t leastAngle_;
     CapturedTerms<std::int32_t> phases_;  // by A − leastAngle_
     CapturedTerms<std::int32_t> luminance_;
