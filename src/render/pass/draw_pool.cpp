@@ -111,7 +111,7 @@ void DrawPool::run(int count, const Job& job) {
         job_ = &job;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        failed_.store(false, std::memory_order_relaxed);
+        stopAt_.store(count, std::memory_order_relaxed);
         // A few indices at a time where each thread has many (grain_), but
         // one at a time for the last few rounds (tail_), so that the threads
         // end together.
@@ -145,7 +145,9 @@ void DrawPool::work() {
     for (int first = next_.fetch_add(grain, std::memory_order_relaxed); first < count_;
          first = next_.fetch_add(grain, std::memory_order_relaxed)) {
         const int end = std::min(count_, first + grain);
-        for (int i = first; i < end && !failed_.load(std::memory_order_relaxed); ++i) {
+        // A batch goes on below a failure elsewhere: a lower index that
+        // throws too must be the one passed on.
+        for (int i = first; i < end && i < stopAt_.load(std::memory_order_relaxed); ++i) {
             try {
                 (*job_)(i);
             } catch (...) {
@@ -158,9 +160,11 @@ void DrawPool::work() {
 }
 
 void DrawPool::keepFailure(int index, std::exception_ptr failure) {
-    // Hands out no further index: the threads leave the job after the one
-    // each is in.
-    failed_.store(true, std::memory_order_relaxed);
+    // Hands out no further index; the threads leave the job after the one
+    // each is in, but for those below index in the batches they hold.
+    int least = stopAt_.load(std::memory_order_relaxed);
+    while (index < least && !stopAt_.compare_exchange_weak(least, index, std::memory_order_relaxed)) {
+    }
     next_.store(count_, std::memory_order_relaxed);
     std::lock_guard guard(lock_);
     if (!failure_ || index < failureIndex_) {

@@ -52,7 +52,7 @@ public:
     // not exist), is done by its caller alone.
     //
     // An exception a job lets out, on any thread, ends the run early: no
-    // index is begun after it, and once no thread is in the job any more it
+    // higher index is begun after it, and once no thread is in the job any more it
     // is rethrown here, on the calling thread; where several jobs throw, the
     // one of the lowest index. (The draws keep their arithmetic faults as
     // values inside their jobs, so what comes out here is anything else.)
@@ -93,9 +93,11 @@ private:
     std::condition_variable finished_;
     const Job* job_ = nullptr;
     int count_ = 0;
-    int grain_ = 1;                    // indices taken at once
-    int tail_ = 0;                     // then one at a time for the last ones
-    std::atomic<bool> failed_{false};  // a job threw: no index is begun after it
+    int grain_ = 1;  // indices taken at once
+    int tail_ = 0;   // then one at a time for the last ones
+    // The least index whose job threw (count_ while none has): no index
+    // above it is begun after it, every one below it that was handed out is.
+    std::atomic<int> stopAt_{0};
     // The next index to hand out, taken at every index: on a cache line of
     // its own, apart from what the threads read at every index and what
     // the waiting helpers spin on.
