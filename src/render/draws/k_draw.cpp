@@ -8,6 +8,7 @@
 
 #include "panel/field_table.h"
 #include "render/fastpath/fast_sine.h"
+#include "render/grid/band_rows.h"
 #include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_terms.h"
@@ -105,19 +106,7 @@ public:
             return integral_ ? distanceAbove(integerSquares(j, k), inner_)
                              : Sqrt(squares(j, k)) > static_cast<Ext>(inner_);
         };
-        const int first = grid_.first(), end = grid_.end();
-        fastsine::Runs runs;
-        const int lowFrom = firstWhere(first, middle_, below);
-        const int lowTo = firstWhere(lowFrom, middle_, [&](int k) { return !above(k); });
-        const int highFrom = firstWhere(middle_, end, above);
-        const int highTo = firstWhere(highFrom, end, [&](int k) { return !below(k); });
-        if (lowFrom < lowTo && lowTo == highFrom && highFrom < highTo) {
-            runs.add(lowFrom, highTo);
-            return runs;
-        }
-        runs.add(lowFrom, lowTo);
-        runs.add(highFrom, highTo);
-        return runs;
+        return bandRows(grid_.first(), middle_, grid_.end(), below, above);
     }
 
 private:
@@ -129,21 +118,6 @@ private:
     static std::int64_t integerSquares(int j, int k) {
         const std::int64_t dx = j - kRingCentre, dy = k - kRingCentre;
         return dx * dx + dy * dy;
-    }
-
-    // The first k of from … to − 1 where holds(k), holds being false and
-    // then true as k grows; to where none.
-    template <class Holds>
-    static int firstWhere(int from, int to, Holds&& holds) {
-        while (from < to) {
-            const int middle = from + (to - from) / 2;
-            if (holds(middle)) {
-                to = middle;
-            } else {
-                from = middle + 1;
-            }
-        }
-        return from;
     }
 
     const Grid& grid_;

@@ -12,6 +12,7 @@
 #include "render/draws/phi_rules.h"
 #include "render/draws/phi_sawtooth.h"
 #include "render/fastpath/fast_sine.h"
+#include "render/grid/band_rows.h"
 #include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_terms.h"
@@ -101,30 +102,9 @@ private:
     Runs rowsOf(int j, int middle, std::int64_t least, std::int64_t greatest) const {
         const double t = grid_.offset(j);
         const auto distance = [&](int k) -> std::int64_t { return roundedDistanceOf(t, grid_.offset(k)); };
-        const auto firstWhere = [](int from, int to, auto&& holds) {
-            while (from < to) {
-                const int half = from + (to - from) / 2;
-                if (holds(half)) {
-                    to = half;
-                } else {
-                    from = half + 1;
-                }
-            }
-            return from;
-        };
-        const int rows = grid_.samples();
-        const int from0 = firstWhere(0, middle, [&](int k) { return distance(k) <= greatest; });
-        const int to0 = firstWhere(from0, middle, [&](int k) { return distance(k) < least; });
-        const int from1 = firstWhere(middle, rows, [&](int k) { return distance(k) >= least; });
-        const int to1 = firstWhere(from1, rows, [&](int k) { return distance(k) > greatest; });
-        Runs runs;
-        if (from0 < to0 && to0 == from1 && from1 < to1) {
-            runs.add(from0, to1);
-            return runs;
-        }
-        runs.add(from0, to0);
-        runs.add(from1, to1);
-        return runs;
+        const auto inside = [&](int k) { return distance(k) <= greatest; };
+        const auto beyond = [&](int k) { return distance(k) >= least; };
+        return bandRows(0, middle, grid_.samples(), inside, beyond);
     }
 
     void workOutReaches() {
