@@ -125,77 +125,66 @@ private:
     std::vector<std::int16_t> reaches_;
 };
 
+// A rule of both gratings' answers, each a level or its band, combined
+// into the colour: Kind's term rules (kRules), what it asks of each grating
+// (kFirst, kSecond), the scale of a level worked out on the x87 (kScale) and
+// how two levels make a colour (combine).
+template <class Kind>
+class TwoGratings {
+public:
+    TwoGratings(Scratch& scratch, const Grid& grid, const PhiParams& params, const std::int16_t* reach)
+        : g1_(params.g1), g2_(params.g2), terms_(scratch, grid, std::array{g1_, g2_}, Kind::kRules, reach) {}
+
+    void ask(const PolarTerms::Chunk& chunk, const Runs& asked, phi::Answers& answers) const {
+        terms_.answers(chunk, 0, Kind::kFirst, asked, answers.first);
+        terms_.answers(chunk, 1, Kind::kSecond, asked, answers.second);
+    }
+    bool fastColour(const phi::Answers& answers, int y, Colour& colour) const {
+        const int first = answers.first[y], second = answers.second[y];
+        if ((first | second) < 0) return false;
+        colour = Kind::combine(first, second);
+        return true;
+    }
+    Colour shade(const SamplePoint& p, const phi::Answers& answers, int y) const {
+        const std::int32_t level1 = phi::levelAt(terms_, 0, g1_, p, answers.first[y], Kind::kScale);
+        return Kind::combine(level1, phi::levelAt(terms_, 1, g2_, p, answers.second[y], Kind::kScale));
+    }
+    void hide(const SamplePoint&, const phi::Answers&, int) const {}
+    bool faultFree() const { return true; }
+    const PolarTerms& terms() const { return terms_; }
+
+private:
+    Grating g1_, g2_;
+    PolarTerms terms_;
+};
+
 // The colour classification: both gratings' logarithmic terms. Of each
 // level it needs only its side of a boundary or two, which the fast path
 // finds without a sine: its answer is the least level of the level's band,
 // on the same sides as the level itself, and classifies alike.
-class ColourClassification {
-public:
-    ColourClassification(Scratch& scratch, const Grid& grid, const PhiParams& params,
-                         const std::int16_t* reach)
-        : g1_(params.g1), g2_(params.g2), terms_(scratch, grid, std::array{g1_, g2_}, kRules, reach) {}
-
-    void ask(const PolarTerms::Chunk& chunk, const Runs& asked, phi::Answers& answers) const {
-        terms_.answers(chunk, 0, kFirstBands, asked, answers.first);
-        terms_.answers(chunk, 1, kSecondBands, asked, answers.second);
-    }
-    bool fastColour(const phi::Answers& answers, int y, Colour& colour) const {
-        const int first = answers.first[y], second = answers.second[y];
-        if ((first | second) < 0) return false;
-        colour = phi::classifiedLevels(first, second);
-        return true;
-    }
-    Colour shade(const SamplePoint& p, const phi::Answers& answers, int y) const {
-        const std::int32_t level1 = phi::levelAt(terms_, 0, g1_, p, answers.first[y], 1000);
-        return phi::classifiedLevels(level1, phi::levelAt(terms_, 1, g2_, p, answers.second[y], 1000));
-    }
-    void hide(const SamplePoint&, const phi::Answers&, int) const {}
-    bool faultFree() const { return true; }
-    const PolarTerms& terms() const { return terms_; }
-
-private:
+struct Classification {
     static constexpr TermRule kLogarithmic{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
     static constexpr std::array<TermRule, 2> kRules{kLogarithmic, kLogarithmic};
-    static constexpr Ask kFirstBands{Ask::kBand, 500, false, &phi::kFirstLevelBands};
-    static constexpr Ask kSecondBands{Ask::kBand, 500, false, &phi::kSecondLevelBands};
-
-    Grating g1_, g2_;
-    PolarTerms terms_;
+    static constexpr Ask kFirst{Ask::kBand, 500, false, &phi::kFirstLevelBands};
+    static constexpr Ask kSecond{Ask::kBand, 500, false, &phi::kSecondLevelBands};
+    static constexpr int kScale = 1000;
+    static Colour combine(std::int32_t level1, std::int32_t level2) {
+        return phi::classifiedLevels(level1, level2);
+    }
 };
+using ColourClassification = TwoGratings<Classification>;
 
-// The Archimedean sum: r / a1 and −r / a2.
-class ArchimedeanSum {
-public:
-    ArchimedeanSum(Scratch& scratch, const Grid& grid, const PhiParams& params, const std::int16_t* reach)
-        : g1_(params.g1), g2_(params.g2), terms_(scratch, grid, std::array{g1_, g2_}, kRules, reach) {}
-
-    void ask(const PolarTerms::Chunk& chunk, const Runs& asked, phi::Answers& answers) const {
-        terms_.answers(chunk, 0, kLevels, asked, answers.first);
-        terms_.answers(chunk, 1, kLevels, asked, answers.second);
-    }
-    bool fastColour(const phi::Answers& answers, int y, Colour& colour) const {
-        const int first = answers.first[y], second = answers.second[y];
-        if ((first | second) < 0) return false;
-        colour = add32(first, second);
-        return true;
-    }
-    Colour shade(const SamplePoint& p, const phi::Answers& answers, int y) const {
-        const std::int32_t level1 = phi::levelAt(terms_, 0, g1_, p, answers.first[y], 127);
-        return add32(level1, phi::levelAt(terms_, 1, g2_, p, answers.second[y], 127));
-    }
-    void hide(const SamplePoint&, const phi::Answers&, int) const {}
-    bool faultFree() const { return true; }
-    const PolarTerms& terms() const { return terms_; }
-
-private:
+// The Archimedean sum: r / a1 and −r / a2, their levels added.
+struct Sum {
     static constexpr std::array<TermRule, 2> kRules{
         TermRule{&phi::firstSumTerm, fastsine::TermKind::RadiusOverA, 1},
         TermRule{&phi::secondSumTerm, fastsine::TermKind::RadiusOverA, -1}};
-    static constexpr Ask kLevels{Ask::kLevel, 63.5, false, nullptr};
-
-    Grating g1_, g2_;
-    PolarTerms terms_;
+    static constexpr Ask kFirst{Ask::kLevel, 63.5, false, nullptr};
+    static constexpr Ask kSecond = kFirst;
+    static constexpr int kScale = 127;
+    static Colour combine(std::int32_t level1, std::int32_t level2) { return add32(level1, level2); }
 };
+using ArchimedeanSum = TwoGratings<Sum>;
 
 // The phi-based draw's pass by one rule on any grid: each sample's cell the
 // colour its pixel takes, a sample the mask leaves unwritten taking the
