@@ -17,6 +17,7 @@
 #include "render/grid/grid.h"
 #include "render/grid/polar_grid.h"
 #include "render/grid/polar_table.h"
+#include "render/grid/polar_terms.h"
 #include "render/numeric/numeric.h"
 #include "render/pass/captured.h"
 #include "render/pass/draw_pool.h"
@@ -336,6 +337,39 @@ TEST(Grid, SaysWhereItsSamplesLieAndWhichColumnsSetTheProgress) {
     EXPECT_EQ(half.centreSample(), 256);  // 512 × 1: the centre on a sample
     EXPECT_EQ(half.offset(256), 0);
     EXPECT_TRUE(half.within(0) && half.visits(0));  // covering the surface: every sample
+}
+
+// Off the window's grid the sawtooth's shifted angles come from the fast
+// θ of the rows asked; a row not asked (the centre's, a masked one) reads 0,
+// undecided, never what the room held before (an index into a table).
+TEST(PolarTerms, ShiftedAnglesOfRowsNotAskedAreUndecided) {
+    const Grid grid(Sampling{256, 2, Averaging::Linear, 8}, kFigureGrid);
+    ASSERT_FALSE(grid.integral());
+    Scratch scratch;
+    const Grating g{8, 10, 0.1};
+    const TermRule rule{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
+    const PolarTerms terms(scratch, grid, {&g, 1}, {&rule, 1});
+    PolarTerms::Chunk chunk;
+    const int from = grid.centreSample() - 8, count = 32;
+    terms.begin(chunk, grid.centreSample() + 3, from, count);
+    fastsine::Runs asked;
+    asked.add(from + 2, from + 8);
+    asked.add(from + 9, from + 20);
+    alignas(32) std::int16_t lights[PolarTerms::kChunkRows];
+    alignas(32) double thetas[PolarTerms::kChunkRows];
+    const Ask light{Ask::kLight, 63.5, false, nullptr};
+    terms.answers(chunk, 0, light, asked, lights, thetas);
+    std::vector<std::uint16_t> room(PolarTerms::kChunkRows, 0xFFFF);
+    const std::uint16_t* angles = terms.shiftedAngles(chunk, asked, thetas, room.data());
+    for (int y = 0; y < count; ++y) {
+        const int row = from + y;
+        const bool isAsked = (row >= from + 2 && row < from + 8) || (row >= from + 9 && row < from + 20);
+        if (isAsked) {
+            EXPECT_TRUE(angles[y] == 0 || (angles[y] >= 27000 && angles[y] <= 63000)) << row;
+        } else {
+            EXPECT_EQ(angles[y], 0) << row;
+        }
+    }
 }
 
 TEST(Captured, KeepsTheFaultOfEachTerm) {

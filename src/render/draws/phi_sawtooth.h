@@ -77,8 +77,10 @@ public:
 
     // Where no table faults, a shown row's colour from its σ and q's answer.
     bool fastColour(const Answers& answers, int y, Colour& colour) const {
-        const int upper = answers.second[y], angle = answers.angle[y];
-        if (!tablesFree_ || upper < 0 || angle == 0) return false;
+        const int upper = answers.second[y];
+        if (!tablesFree_ || upper < 0) return false;
+        const int angle = answers.angle[y];
+        if (angle == 0) return false;
         const std::int32_t at = byAngle_[static_cast<std::size_t>(angle - leastAngle_)] + upper;
         colour = colours_[static_cast<std::size_t>(at)];
         return true;

@@ -306,6 +306,9 @@ const std::uint16_t* PolarTerms::shiftedAngles(const Chunk& chunk, const Runs& a
     if (table_) {
         return angles_->column(chunk.j - centre_) + (PolarTable::kReach - centre_) + chunk.from;
     }
+    // A row not asked (the centre's) has no θ: its A is undecided too, so
+    // that no reader takes an index from it.
+    markUnasked(room, chunk.from, chunk.count, asked, std::uint16_t{0});
     for (int i = 0; i < asked.count; ++i) {
         for (int row = asked.from[i]; row < asked.to[i]; ++row) {
             const std::int64_t a = shiftedAngleOf(thetas[row - chunk.from]);

@@ -156,8 +156,8 @@ public:
     // The sawtooth's shifted angle A of the chunk's rows in asked, by row −
     // from: on the integral grid the table's own column, exactly; on
     // another worked out into room from the fast θ (thetas as answers gave
-    // them), 0 where it lies too near a rounding boundary to decide (every
-    // A is at least 27000).
+    // them), 0 where it lies too near a rounding boundary to decide and in
+    // the rows not asked (every A is at least 27000).
     const std::uint16_t* shiftedAngles(const Chunk& chunk, const fastsine::Runs& asked, const double* thetas,
                                        std::uint16_t* room) const;
     // The least and greatest shifted angle a sample of the grid can have.
