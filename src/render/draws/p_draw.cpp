@@ -22,6 +22,30 @@ TermRule termRuleOf(SpiralType type) {
     return {&archimedeanTerm, fastsine::TermKind::RadiusOverA};
 }
 
+// The count levels as cells into out, sixteen a step as vectors; whether
+// any is undecided (negative).
+bool narrowLevels(const std::int16_t* levels, int count, std::uint8_t* out) {
+    using Shorts = std::int16_t __attribute__((vector_size(32)));
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    constexpr int kStep = 16;
+    Shorts lacking{};
+    int y = 0;
+    for (; y + kStep <= count; y += kStep) {
+        Shorts v;
+        __builtin_memcpy(&v, levels + y, sizeof v);
+        const Bytes cells = __builtin_convertvector(v, Bytes);
+        __builtin_memcpy(out + y, &cells, sizeof cells);
+        lacking |= v;
+    }
+    std::int16_t rest = 0;
+    for (int k = 0; k < kStep; ++k) rest = static_cast<std::int16_t>(rest | lacking[k]);
+    for (; y < count; ++y) {
+        out[y] = static_cast<std::uint8_t>(levels[y]);
+        rest = static_cast<std::int16_t>(rest | levels[y]);
+    }
+    return rest < 0;
+}
+
 // The p-based draw on any grid: a sample's cell is its level, 0 … 255,
 // whose gray is its colour; the centre's 0. The fast path's levels first,
 // in one plain loop down a chunk; the rows it leaves then on the x87 as
@@ -52,13 +76,8 @@ private:
         terms_.begin(chunk, j, from, count);
         alignas(32) std::int16_t levels[PolarTerms::kChunkRows];
         terms_.answers(chunk, 0, kLevels, offCentre(terms_.grid(), j, from, from + count), levels);
-        std::int16_t lacking = 0;
-        Cell* __restrict out = cells + from;
-        for (int y = 0; y < count; ++y) {
-            out[y] = static_cast<Cell>(levels[y]);
-            lacking = static_cast<std::int16_t>(lacking | levels[y]);
-        }
-        if (lacking >= 0) return {from + count};
+        Cell* out = cells + from;
+        if (!narrowLevels(levels, count, out)) return {from + count};
         int y = 0;
         try {
             for (; y < count; ++y) {
