@@ -35,12 +35,8 @@ std::int32_t mirroredLevel(const Grating& g, Ext radial, double theta) {
 // The rule's radial terms: Ln(r / a) × (1 / k) for Bernoulli's spirals,
 // r / a for every other type.
 std::array<TermRule, 2> termRulesOf(SpiralType type) {
-    if (type == SpiralType::Bernoulli) {
-        constexpr TermRule kLog{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
-        return {kLog, kLog};
-    }
-    constexpr TermRule kRatio{&archimedeanTerm, fastsine::TermKind::RadiusOverA};
-    return {kRatio, kRatio};
+    const TermRule rule = type == SpiralType::Bernoulli ? kLogarithmicRule : kRatioRule;
+    return {rule, rule};
 }
 
 // A sample is shaded into one byte, which the pass's palette shows.
@@ -127,14 +123,6 @@ private:
     int middle_ = 0;  // the first row with dy ≥ 0
 };
 
-// The rows of runs within from … from + count − 1.
-fastsine::Runs within(const fastsine::Runs& runs, int from, int count) {
-    fastsine::Runs rows;
-    for (int i = 0; i < runs.count; ++i)
-        rows.add(std::max(runs.from[i], from), std::min(runs.to[i], from + count));
-    return rows;
-}
-
 // The k-based draw's passes on any grid. The first shades every sample.
 // The second negates k and shades the ring about (250, 250): where a pixel
 // is its one sample, only the ring's samples, the others keeping the first
@@ -163,16 +151,13 @@ public:
           everyColumnsCodes_(everyColumnsCodes) {}
 
     ColumnEnd shade(int j, Cell* cells) const {
-        const auto all = [](int from, int count) {
-            fastsine::Runs rows;
-            rows.add(from, from + count);
-            return rows;
-        };
+        const auto all = [](int from, int count) { return fastsine::Runs::of(from, from + count); };
         if (!ring_) return shadeRows(j, 1, cells, all);
         std::fill(cells + grid_.first(), cells + grid_.end(), kKeepCell);
         if (grid_.supersample() == 1) {
             const fastsine::Runs ring = ring_->rows(j);
-            return shadeRows(j, -1, cells, [&](int from, int count) { return within(ring, from, count); });
+            return shadeRows(j, -1, cells,
+                             [&](int from, int count) { return ring.within(from, from + count); });
         }
         if (!ring_->mayMeet(grid_.pixelOf(j))) return {grid_.end()};
         return shadeBothWays(j, cells);
@@ -201,8 +186,7 @@ private:
         alignas(32) Cell first[PolarTerms::kChunkRows];
         for (int from = grid_.first(); from < grid_.end(); from += terms_.chunkRows()) {
             const int count = std::min(terms_.chunkRows(), grid_.end() - from);
-            fastsine::Runs rows;
-            rows.add(from, from + count);
+            const fastsine::Runs rows = fastsine::Runs::of(from, from + count);
             ColumnEnd end = shadeChunk(j, from, count, -1, rows, cells + from);
             if (end.fault != Fault::None) return end;
             end = shadeChunk(j, from, count, 1, rows, first);
@@ -221,8 +205,7 @@ private:
                          Cell* out) const {
         PolarTerms::Chunk chunk;
         terms_.begin(chunk, j, from, count, sign);
-        const fastsine::Runs asked =
-            j == grid_.centreSample() ? wanted.without(grid_.centreSample()) : wanted;
+        const fastsine::Runs asked = offCentre(grid_, j, wanted);
         alignas(32) std::uint8_t codes[PolarTerms::kChunkRows];
         alignas(32) std::int16_t first[PolarTerms::kChunkRows], second[PolarTerms::kChunkRows];
         bool lacking = true;

@@ -17,10 +17,7 @@ namespace {
 
 // The rule's radial term: Ln(r / a) × (1 / k) for Bernoulli's spiral, r / a
 // for every other type.
-TermRule termRuleOf(SpiralType type) {
-    if (type == SpiralType::Bernoulli) return {&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
-    return {&archimedeanTerm, fastsine::TermKind::RadiusOverA};
-}
+TermRule termRuleOf(SpiralType type) { return type == SpiralType::Bernoulli ? kLogarithmicRule : kRatioRule; }
 
 // The count levels as cells into out, sixteen a step as vectors; whether
 // any is undecided (negative).
@@ -75,7 +72,8 @@ private:
         PolarTerms::Chunk chunk;
         terms_.begin(chunk, j, from, count);
         alignas(32) std::int16_t levels[PolarTerms::kChunkRows];
-        terms_.answers(chunk, 0, kLevels, offCentre(terms_.grid(), j, from, from + count), levels);
+        terms_.answers(chunk, 0, kLevels, offCentre(terms_.grid(), j, fastsine::Runs::of(from, from + count)),
+                       levels);
         Cell* out = cells + from;
         if (!narrowLevels(levels, count, out)) return {from + count};
         int y = 0;

@@ -163,8 +163,7 @@ private:
 // finds without a sine: its answer is the least level of the level's band,
 // on the same sides as the level itself, and classifies alike.
 struct Classification {
-    static constexpr TermRule kLogarithmic{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
-    static constexpr std::array<TermRule, 2> kRules{kLogarithmic, kLogarithmic};
+    static constexpr std::array<TermRule, 2> kRules{kLogarithmicRule, kLogarithmicRule};
     static constexpr Ask kFirst{Ask::kBand, 500, false, &phi::kFirstLevelBands};
     static constexpr Ask kSecond{Ask::kBand, 500, false, &phi::kSecondLevelBands};
     static constexpr int kScale = 1000;
@@ -219,13 +218,10 @@ private:
     ColumnEnd shadeChunk(int j, int from, int count, Cell* cells) const {
         PolarTerms::Chunk chunk;
         terms().begin(chunk, j, from, count);
-        Runs shown;
-        const Runs& all = mask_.rows(j);
-        for (int i = 0; i < all.count; ++i)
-            shown.add(std::max(all.from[i], from), std::min(all.to[i], from + count));
+        const Runs shown = mask_.rows(j).within(from, from + count);
         const int centre = j == grid_.centreSample() ? grid_.centreSample() : -1;
         phi::Answers answers;
-        rule_.ask(chunk, centre >= 0 ? shown.without(centre) : shown, answers);
+        rule_.ask(chunk, offCentre(grid_, j, shown), answers);
         Cell* out = cells + from;
         if (!fromAnswers(answers, shown, from, count, out) || !rule_.faultFree())
             return inOrder(j, from, count, shown, centre, answers, out);

@@ -117,16 +117,10 @@ CapturedTerms<std::int32_t> luminancesOf(Scratch& scratch, const SawtoothRegions
 
 }  // namespace
 
-namespace {
-
-constexpr TermRule kLogarithmic{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
-
-}  // namespace
-
 SectorSawtooth::SectorSawtooth(Scratch& scratch, const Grid& grid, const PhiParams& params,
                                const std::int16_t* reach)
     : g2_(params.g2),
-      terms_(scratch, grid, {&g2_, 1}, {&kLogarithmic, 1}, reach),
+      terms_(scratch, grid, {&g2_, 1}, {&kLogarithmicRule, 1}, reach),
       exactAngles_(grid.integral()) {
     const std::array<std::int32_t, 2> range = terms_.shiftedRange();
     leastAngle_ = range[0];

@@ -183,6 +183,12 @@ struct Runs {
     int from[kMost] = {};
     int to[kMost] = {};
 
+    // The rows from … to − 1 as one run (none if empty).
+    static Runs of(int first, int end) {
+        Runs runs;
+        runs.add(first, end);
+        return runs;
+    }
     // The rows from … to − 1 after the runs so far (none if empty), fewer
     // than kMost so far.
     void add(int first, int end) {
@@ -191,6 +197,13 @@ struct Runs {
         from[count] = first;
         to[count] = end;
         ++count;
+    }
+    // These runs within the rows first … end − 1.
+    Runs within(int first, int end) const {
+        Runs inside;
+        for (int i = 0; i < count; ++i)
+            inside.add(from[i] > first ? from[i] : first, to[i] < end ? to[i] : end);
+        return inside;
     }
     // These runs less row y.
     Runs without(int y) const {

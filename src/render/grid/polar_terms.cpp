@@ -74,6 +74,30 @@ std::pair<int, int> wholeVectors(int from, int to, int samples) {
     return {end - whole, end};
 }
 
+// Each asked run of a chunk's rows through kernel(start, end, out, thetas),
+// which answers the whole vectors of rows start … end − 1 into out[0 …] and
+// their θ into thetas where not null: straight into the chunk's rows where
+// the run is whole vectors, else into room of its own and copied from there.
+template <class T, class Kernel>
+void byWholeVectors(const PolarTerms::Chunk& chunk, const Runs& asked, int samples, T* out, double* thetas,
+                    Kernel&& kernel) {
+    alignas(32) T all[PolarTerms::kChunkRows + 4];
+    alignas(32) double angles[PolarTerms::kChunkRows + 4];
+    for (int i = 0; i < asked.count; ++i) {
+        const auto [start, end] = wholeVectors(asked.from[i], asked.to[i], samples);
+        if (start == asked.from[i] && end == asked.to[i]) {
+            const int offset = start - chunk.from;
+            kernel(start, end, out + offset, thetas ? thetas + offset : nullptr);
+            continue;
+        }
+        kernel(start, end, all, thetas ? angles : nullptr);
+        for (int row = asked.from[i]; row < asked.to[i]; ++row) {
+            out[row - chunk.from] = all[row - start];
+            if (thetas) thetas[row - chunk.from] = angles[row - start];
+        }
+    }
+}
+
 // The shifted angle A = Round(θ × 18000 / π + 36000) in doubles from
 // the fast θ: θ within 2^−49.45 of the x87's moves it by 2^−37, 18000 / π
 // rounded and the three roundings by 2^−37 more, the x87's own by 2^−46;
@@ -210,23 +234,11 @@ void PolarTerms::askInPlace(const Chunk& chunk, int g, const Ask& ask, const Run
     const auto at = static_cast<std::size_t>(g);
     const fastsine::SampledColumn column = sampled_->column(chunk.j);
     const fastsine::SampledTerm term = sampled_->term(chunk.j, at, askings(chunk.sign)[at], grating_[at].n);
-    alignas(32) std::int16_t all[kChunkRows + 4];
-    alignas(32) double angles[kChunkRows + 4];
-    for (int i = 0; i < asked.count; ++i) {
-        const auto [start, end] = wholeVectors(asked.from[i], asked.to[i], grid_.samples());
-        if (start == asked.from[i] && end == asked.to[i]) {
-            const int offset = start - chunk.from;
-            fastsine::sampledAnswers(path_, column, term, ask, start, end, margin_, out + offset,
-                                     thetas ? thetas + offset : nullptr);
-            continue;
-        }
-        fastsine::sampledAnswers(path_, column, term, ask, start, end, margin_, all,
-                                 thetas ? angles : nullptr);
-        for (int row = asked.from[i]; row < asked.to[i]; ++row) {
-            out[row - chunk.from] = all[row - start];
-            if (thetas) thetas[row - chunk.from] = angles[row - start];
-        }
-    }
+    byWholeVectors(chunk, asked, grid_.samples(), out, thetas,
+                   [&](int start, int end, std::int16_t* answers, double* angles) {
+                       fastsine::sampledAnswers(path_, column, term, ask, start, end, margin_, answers,
+                                                angles);
+                   });
 }
 
 void PolarTerms::codes(const Chunk& chunk, const Runs& asked, std::uint8_t* out) const {
@@ -258,17 +270,10 @@ void PolarTerms::codesInPlace(const Chunk& chunk, const Runs& asked, std::uint8_
     const fastsine::SampledColumn column = sampled_->column(chunk.j);
     const fastsine::SampledTerm first = sampled_->term(chunk.j, 0, ask[0], grating_[0].n);
     const fastsine::SampledTerm second = sampled_->term(chunk.j, 1, ask[1], grating_[1].n);
-    alignas(32) std::uint8_t all[kChunkRows + 4];
-    for (int i = 0; i < asked.count; ++i) {
-        const auto [start, end] = wholeVectors(asked.from[i], asked.to[i], grid_.samples());
-        if (start == asked.from[i] && end == asked.to[i]) {
-            fastsine::sampledCodes(path_, column, first, second, start, end, margin_,
-                                   out + (start - chunk.from));
-            continue;
-        }
-        fastsine::sampledCodes(path_, column, first, second, start, end, margin_, all);
-        for (int row = asked.from[i]; row < asked.to[i]; ++row) out[row - chunk.from] = all[row - start];
-    }
+    byWholeVectors(chunk, asked, grid_.samples(), out, nullptr,
+                   [&](int start, int end, std::uint8_t* codes, double*) {
+                       fastsine::sampledCodes(path_, column, first, second, start, end, margin_, codes);
+                   });
 }
 
 std::span<const std::uint8_t> PolarTerms::everyColumnsCodes(Scratch& scratch, double sign) const {

@@ -44,6 +44,11 @@ struct TermRule {
     double sign = 1;
 };
 
+// The rules' two radial terms: Ln(r / a) × (1 / k), the logarithmic
+// spirals', and r / a.
+inline constexpr TermRule kLogarithmicRule{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
+inline constexpr TermRule kRatioRule{&archimedeanTerm, fastsine::TermKind::RadiusOverA};
+
 // What a rule asks of one grating's sine at a row: its level on a scale
 // (mirrored or not), whether it is light, or its level's band.
 using Ask = fastsine::SampledAsk;
@@ -87,11 +92,9 @@ inline bool fallbackLight(Ext sum, bool undecided) {
     return light;
 }
 
-// Rows from … to − 1 of sample column j less the centre's sample, which no
-// rule shades.
-inline fastsine::Runs offCentre(const Grid& grid, int j, int from, int to) {
-    fastsine::Runs rows;
-    rows.add(from, to);
+// The rows of sample column j less the centre's sample, which no rule
+// shades.
+inline fastsine::Runs offCentre(const Grid& grid, int j, const fastsine::Runs& rows) {
     if (j == grid.centreSample()) return rows.without(grid.centreSample());
     return rows;
 }
