@@ -86,8 +86,9 @@ struct SampleRows {
 // ln(r / a) and sign is a factor ±(1 / k): the term is T = L × factor
 // rounded, within kLogTermSlack × (|T| + |factor|) of the x87's, the very
 // value and slack of a quadrant of terms worked out with that factor
-// (fast_sine_budget.h), so each kernel answers alike either way. theta holds rows values; hi and slack reach
-// every |u| of the rows and of the whole vectors past the last (the quadrant's side).
+// (fast_sine_budget.h), so each kernel answers alike either way. theta
+// holds rows values; hi and slack reach every |u| of the rows and of the
+// whole vectors past the last (the quadrant's side).
 struct QuadrantRows {
     const double* hi;
     const double* slack;
