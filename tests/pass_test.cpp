@@ -347,8 +347,7 @@ TEST(PolarTerms, ShiftedAnglesOfRowsNotAskedAreUndecided) {
     ASSERT_FALSE(grid.integral());
     Scratch scratch;
     const Grating g{8, 10, 0.1};
-    const TermRule rule{&logarithmicTerm, fastsine::TermKind::LogRadiusOverA};
-    const PolarTerms terms(scratch, grid, {&g, 1}, {&rule, 1});
+    const PolarTerms terms(scratch, grid, {&g, 1}, {&kLogarithmicRule, 1});
     PolarTerms::Chunk chunk;
     const int from = grid.centreSample() - 8, count = 32;
     terms.begin(chunk, grid.centreSample() + 3, from, count);
